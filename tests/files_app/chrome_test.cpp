@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
+namespace command = file_explorer::command;
 using file_explorer::files_app::ExplorerConfig;
 using file_explorer::files_app::FileExplorerWidget;
 using vesk_actions::InvokeOutcome;
@@ -85,16 +85,16 @@ TEST_F(ChromeTest, FavouritesChangeThroughCommandsAndAreWrittenEachTime) {
     ASSERT_EQ(w->favourites().places().size(), 2u);  // Home, Documents
     EXPECT_FALSE(fs::exists(root_ / "home/config/vesk-files/favorites"));
 
-    EXPECT_TRUE(w->execute(Command::with_path(Kind::AddFavourite, p("home/Work"))));
+    EXPECT_TRUE(w->execute(command::AddFavourite{p("home/Work")}));
     EXPECT_EQ(*w->status_message(), "Added to Favourites");
     EXPECT_EQ(favourites_file(), p("home") + "\n" + p("home/Documents") + "\n" + p("home/Work"));
-    EXPECT_FALSE(w->execute(Command::with_path(Kind::AddFavourite, p("home/Work/"))));  // already there
+    EXPECT_FALSE(w->execute(command::AddFavourite{p("home/Work/")}));  // already there
 
-    EXPECT_TRUE(w->execute(Command::reorder_favourites(2, 0)));
+    EXPECT_TRUE(w->execute(command::ReorderFavourites{2, 0}));
     EXPECT_EQ(favourites_file(), p("home/Work") + "\n" + p("home") + "\n" + p("home/Documents"));
-    EXPECT_FALSE(w->execute(Command::reorder_favourites(0, 7)));
+    EXPECT_FALSE(w->execute(command::ReorderFavourites{0, 7}));
 
-    EXPECT_TRUE(w->execute(Command::with_path(Kind::RemoveFavourite, p("home/Documents"))));
+    EXPECT_TRUE(w->execute(command::RemoveFavourite{p("home/Documents")}));
     EXPECT_EQ(*w->status_message(), "Removed from Favourites");
     EXPECT_EQ(favourites_file(), p("home/Work") + "\n" + p("home"));
 

@@ -13,9 +13,10 @@
 #include "command/local_key.h"
 #include "i18n/i18n.h"
 
+namespace command = file_explorer::command;
+
 namespace fs = std::filesystem;
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
 using file_explorer::files_app::ExplorerConfig;
 using file_explorer::files_app::FileExplorerWidget;
 
@@ -84,7 +85,7 @@ TEST_F(ExplorerTest, UpStopsAtRootAndFailedLoadsStillMove) {
 
 TEST_F(ExplorerTest, ZoomStepsClampAndPersist) {
     auto w = make(p("A"));
-    for (int i = 0; i < 10; ++i) w->execute(Command::simple(Kind::ZoomIn));
+    for (int i = 0; i < 10; ++i) w->execute(command::ZoomIn{});
     EXPECT_EQ(w->zoom_step(), 6);
     std::ifstream in(root_ / "config" / "zoom");
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -96,23 +97,23 @@ TEST_F(ExplorerTest, ZoomStepsClampAndPersist) {
 TEST_F(ExplorerTest, ClicksSelectAndRightClickKeepsASelectedGroup) {
     auto w = make(p("A"));
     ASSERT_EQ(w->entries().size(), 5u);
-    w->execute(Command::item_clicked(0, false, false));
-    w->execute(Command::item_clicked(2, false, true));  // Shift extends
+    w->execute(command::ItemClicked{0, false, false});
+    w->execute(command::ItemClicked{2, false, true});  // Shift extends
     EXPECT_EQ(w->selection().selected(), (std::vector<std::size_t>{0, 1, 2}));
-    w->execute(Command::context_menu_requested(1));  // selected: keeps the group
+    w->execute(command::ContextMenuRequested{1});  // selected: keeps the group
     EXPECT_EQ(w->selection().selected().size(), 3u);
-    w->execute(Command::context_menu_requested(4));  // unselected: only it
+    w->execute(command::ContextMenuRequested{4});  // unselected: only it
     EXPECT_EQ(w->selection().selected(), (std::vector<std::size_t>{4}));
-    w->execute(Command::context_menu_requested(std::nullopt));
+    w->execute(command::ContextMenuRequested{std::nullopt});
     EXPECT_TRUE(w->selection().empty());
     // Indices past the end are ignored.
-    EXPECT_FALSE(w->execute(Command::item_clicked(99, false, false)));
+    EXPECT_FALSE(w->execute(command::ItemClicked{99, false, false}));
 }
 
 TEST_F(ExplorerTest, ResortKeepsTheSameItemsSelected) {
     auto w = make(p("A"));
-    w->execute(Command::item_clicked(0, false, false));  // a.txt
-    w->execute(Command::set_sort_direction(1));
+    w->execute(command::ItemClicked{0, false, false});  // a.txt
+    w->execute(command::SetSortDirection{file_explorer::model::SortDirection::Descending});
     ASSERT_EQ(w->selection().selected().size(), 1u);
     EXPECT_EQ(w->entries()[w->selection().selected().front()].name, "a.txt");
 }
@@ -195,7 +196,7 @@ TEST_F(ExplorerTest, SnapshotReportsStateAndSelection) {
 
     w->build_layout();
     w->apply_layout({0, 0, 800, 600});
-    w->execute(Command::item_clicked(1, false, false));
+    w->execute(command::ItemClicked{1, false, false});
     auto after = nlohmann::json::parse(w->automation_snapshot());
     EXPECT_TRUE(after["ready"]);
     EXPECT_EQ(after["selected_names"], nlohmann::json::array({"b.txt"}));
@@ -224,7 +225,7 @@ TEST_F(ExplorerTest, ErrorStateOffersTryAgain) {
 TEST_F(ExplorerTest, ArchiveLocationsRefuseWrites) {
     std::ofstream(root_ / "A" / "bundle.zip") << "not really a zip";
     auto w = make((root_ / "A" / "bundle.zip").string());
-    w->execute(Command::simple(Kind::Copy));
+    w->execute(command::Copy{});
     EXPECT_EQ(w->status_message(), file_explorer::i18n::tr("files-archive-read-only"));
 }
 
@@ -237,7 +238,7 @@ TEST(RefreshInterval, GrowsWithTheFolder) {
 
 TEST_F(ExplorerTest, SilentRefreshMergesAndKeepsTheSelection) {
     auto w = make(p("A"));
-    w->execute(Command::item_clicked(2, false, false));  // c.txt
+    w->execute(command::ItemClicked{2, false, false});  // c.txt
     EXPECT_FALSE(w->silent_refresh());                    // nothing changed
 
     std::ofstream(root_ / "A" / "0-new.txt") << "new";
@@ -301,7 +302,7 @@ TEST_F(ExplorerTest, PressAndMoveBeyondSixUnitsStartsADrag) {
         w->handle_event(vesk_ui::Event{e}, ctx);
     };
     const std::string a = p("A") + "/a.txt";
-    w->execute(Command::item_pressed(a, 100, 100, false));
+    w->execute(command::ItemPressed{a, 100, 100, false});
     move(105, 100);
     EXPECT_TRUE(w->dragged_paths().empty());  // 5 units: still a click
     move(107, 100);
@@ -309,11 +310,11 @@ TEST_F(ExplorerTest, PressAndMoveBeyondSixUnitsStartsADrag) {
 
     // Pressing one of three selected items drags all three.
     auto v = make(p("A"));
-    v->execute(Command::item_clicked(0, false, false));
-    v->execute(Command::item_clicked(2, false, true));
-    v->execute(Command::item_clicked(1, false, false));
-    v->execute(Command::item_pressed(p("A") + "/b.txt", 10, 10, false));
-    v->execute(Command::start_drag(p("A") + "/b.txt", false));
+    v->execute(command::ItemClicked{0, false, false});
+    v->execute(command::ItemClicked{2, false, true});
+    v->execute(command::ItemClicked{1, false, false});
+    v->execute(command::ItemPressed{p("A") + "/b.txt", 10, 10, false});
+    v->execute(command::StartDrag{p("A") + "/b.txt", false});
     EXPECT_EQ(v->dragged_paths().size(), 3u);
 
     EXPECT_EQ(file_explorer::files_app::drag_card_text({"/x/a", "/x/b", "/x/c"}),

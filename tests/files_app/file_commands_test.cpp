@@ -13,7 +13,7 @@ namespace overlay_test {
 namespace {
 
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
+namespace command = file_explorer::command;
 using vesk_actions::Invocation;
 using vesk_actions::InvokeOutcome;
 using vesk_actions::OperationClass;
@@ -60,26 +60,26 @@ TEST_F(FileCommandsTest, EveryWritingCommandIsRefusedInsideAnArchive) {
     const std::string zip = make_zip();
     auto& w = open(work());
     select({"a.txt"});
-    w.execute(Command::simple(Kind::Copy));
+    w.execute(command::Copy{});
     w.navigate(zip + "/docs");
     ASSERT_EQ(w.entries().size(), 2u);
     const auto before = names(root_ / "work");
 
     const Command refused[] = {
-        Command::simple(Kind::OpenTerminal), Command::simple(Kind::NewFolder),
-        Command::simple(Kind::StartRename), Command::simple(Kind::CommitRename),
-        Command::simple(Kind::MoveToTrash), Command::simple(Kind::Copy),
-        Command::simple(Kind::Cut), Command::simple(Kind::Paste),
-        Command::simple(Kind::ExtractHere), Command::simple(Kind::Compress),
-        Command::with_path(Kind::NewFromTemplate, work("a.txt")),
-        Command::with_path(Kind::ItemPressed, zip + "/docs/a.txt"),
-        Command::with_path(Kind::StartDrag, zip + "/docs/a.txt"),
+        command::OpenTerminal{}, command::NewFolder{},
+        command::StartRename{}, command::CommitRename{},
+        command::MoveToTrash{}, command::Copy{},
+        command::Cut{}, command::Paste{},
+        command::ExtractHere{}, command::Compress{},
+        command::NewFromTemplate{work("a.txt")},
+        command::ItemPressed{zip + "/docs/a.txt"},
+        command::StartDrag{zip + "/docs/a.txt"},
     };
     for (const auto& c : refused) {
         w.set_status("");
         w.selection().select_only(0);
         EXPECT_TRUE(w.execute(c));
-        EXPECT_EQ(w.status_message(), i18n::tr("files-archive-read-only")) << int(c.kind);
+        EXPECT_EQ(w.status_message(), i18n::tr("files-archive-read-only")) << c.name();
     }
     EXPECT_FALSE(w.rename_target());
     EXPECT_TRUE(w.dragged_paths().empty());
@@ -108,7 +108,7 @@ TEST_F(FileCommandsTest, EveryWritingCommandIsRefusedInsideAnArchive) {
               "file location is no longer available");
 
     // Ordering still works.
-    EXPECT_TRUE(w.execute(Command::sort_by_column(2)));
+    EXPECT_TRUE(w.execute(command::SortByColumn{2}));
     EXPECT_EQ(w.sort().key, file_explorer::model::SortKey::Size);
 }
 
@@ -118,11 +118,11 @@ TEST_F(FileCommandsTest, ExtractHereAndExtractTheBrowsedArchive) {
     auto& w = open(work());
 
     select({"notes.txt"});
-    w.execute(Command::simple(Kind::ExtractHere));
+    w.execute(command::ExtractHere{});
     EXPECT_EQ(w.status_message(), i18n::tr("files-archive-select"));
 
     select({"photos.zip", "notes.txt"});
-    w.execute(Command::simple(Kind::ExtractHere));
+    w.execute(command::ExtractHere{});
     EXPECT_EQ(w.status_message(), counted("files-archive-extracted", 2));
     EXPECT_TRUE(fs::is_regular_file(root_ / "work" / "photos" / "docs" / "a.txt"));
     EXPECT_TRUE(index_of("photos"));  // read again
@@ -130,7 +130,7 @@ TEST_F(FileCommandsTest, ExtractHereAndExtractTheBrowsedArchive) {
     // Browsing inside: the archive itself is extracted beside it, under the
     // next free name, and the listing inside stays as it was.
     w.navigate(zip + "/docs");
-    w.execute(Command::simple(Kind::ExtractArchive));
+    w.execute(command::ExtractArchive{});
     EXPECT_EQ(w.status_message(), counted("files-archive-extracted", 2));
     EXPECT_TRUE(fs::is_regular_file(root_ / "work" / "photos 2" / "docs" / "b.txt"));
     EXPECT_EQ(w.location(), zip + "/docs");
@@ -139,7 +139,7 @@ TEST_F(FileCommandsTest, ExtractHereAndExtractTheBrowsedArchive) {
     // A broken archive reports the failure and leaves nothing behind.
     write(work("broken.zip"), "not a zip");
     w.navigate(work("broken.zip"));
-    w.execute(Command::simple(Kind::ExtractArchive));
+    w.execute(command::ExtractArchive{});
     ASSERT_TRUE(w.status_message());
     EXPECT_TRUE(w.status_message()->starts_with(
         i18n::tr_args("files-archive-extract-failed", i18n::Args().text("error", ""))));
@@ -148,27 +148,27 @@ TEST_F(FileCommandsTest, ExtractHereAndExtractTheBrowsedArchive) {
     // Outside an archive there is no browsed archive to extract.
     w.navigate(work());
     w.set_status("");
-    EXPECT_FALSE(w.execute(Command::simple(Kind::ExtractArchive)));
+    EXPECT_FALSE(w.execute(command::ExtractArchive{}));
 }
 
 TEST_F(FileCommandsTest, CompressNamesTheZipAndLeavesNothingOnFailure) {
     for (const char* f : {"Budget.ods", "b.txt"}) write(work(f));
     auto& w = open(work());
-    w.execute(Command::simple(Kind::Compress));
+    w.execute(command::Compress{});
     EXPECT_EQ(w.status_message(), i18n::tr("files-archive-select-compress"));
 
     select({"Budget.ods"});
-    w.execute(Command::simple(Kind::Compress));
+    w.execute(command::Compress{});
     EXPECT_EQ(*w.status_message(), "Created Budget.zip");
     EXPECT_TRUE(index_of("Budget.zip"));
     select({"Budget.ods", "b.txt"});
-    w.execute(Command::simple(Kind::Compress));
+    w.execute(command::Compress{});
     EXPECT_EQ(*w.status_message(), "Created Archive.zip");
 
     // An item gone since the listing fails the whole ZIP.
     select({"b.txt"});
     fs::remove(work("b.txt"));
-    w.execute(Command::simple(Kind::Compress));
+    w.execute(command::Compress{});
     ASSERT_TRUE(w.status_message());
     EXPECT_TRUE(w.status_message()->starts_with(
         i18n::tr_args("files-archive-create-failed", i18n::Args().text("error", ""))));
@@ -182,12 +182,12 @@ TEST_F(FileCommandsTest, CopyCutAndPasteReportCountsAndFailures) {
     auto& w = open(work());
 
     select({"a.txt", "b.txt"});
-    w.execute(Command::simple(Kind::Copy));
+    w.execute(command::Copy{});
     EXPECT_EQ(w.status_message(), counted("files-copied", 2));
     w.navigate(work("to"));
-    w.execute(Command::simple(Kind::Paste));
+    w.execute(command::Paste{});
     EXPECT_EQ(w.status_message(), counted("files-pasted", 2));
-    w.execute(Command::simple(Kind::Paste));
+    w.execute(command::Paste{});
     EXPECT_EQ(names(root_ / "work" / "to"), (std::vector<std::string>{"a 2.txt", "a.txt", "b 2.txt", "b.txt"}));
     EXPECT_EQ(w.entries().size(), 4u);
     EXPECT_EQ(w.clipboard().paths().size(), 2u);
@@ -195,11 +195,11 @@ TEST_F(FileCommandsTest, CopyCutAndPasteReportCountsAndFailures) {
     // A cut item deleted before the paste stays on the clipboard.
     w.navigate(work());
     select({"a.txt", "b.txt"});
-    w.execute(Command::simple(Kind::Cut));
+    w.execute(command::Cut{});
     EXPECT_EQ(w.status_message(), counted("files-cut", 2));
     fs::remove(work("b.txt"));
     w.navigate(work("to"));
-    w.execute(Command::simple(Kind::Paste));
+    w.execute(command::Paste{});
     EXPECT_EQ(w.status_message(),
               i18n::tr_args("files-pasted-with-failures", i18n::Args().number("count", 1).number("failed", 1)));
     EXPECT_EQ(w.clipboard().paths(), std::vector<std::string>{work("b.txt")});
@@ -212,10 +212,10 @@ TEST_F(FileCommandsTest, CopyCutAndPasteReportCountsAndFailures) {
 
     // An empty selection empties the clipboard; Paste then does nothing.
     w.selection().clear();
-    w.execute(Command::simple(Kind::Copy));
+    w.execute(command::Copy{});
     EXPECT_EQ(w.status_message(), counted("files-copied", 0));
     w.set_status("");
-    EXPECT_FALSE(w.execute(Command::simple(Kind::Paste)));
+    EXPECT_FALSE(w.execute(command::Paste{}));
 }
 
 TEST_F(FileCommandsTest, NewFolderAndNewFileAreSelectedForRenaming) {
@@ -223,7 +223,7 @@ TEST_F(FileCommandsTest, NewFolderAndNewFileAreSelectedForRenaming) {
     write(root_ / "Templates" / "Letter.odt", "letter");
     auto& w = open(work());
 
-    w.execute(Command::simple(Kind::NewFolder));
+    w.execute(command::NewFolder{});
     EXPECT_EQ(w.status_message(), i18n::tr("files-created-folder"));
     EXPECT_TRUE(fs::is_directory(work("New Folder 2")));
     EXPECT_EQ(selected_name(), "New Folder 2");
@@ -233,7 +233,7 @@ TEST_F(FileCommandsTest, NewFolderAndNewFileAreSelectedForRenaming) {
     const auto templates = file_explorer::fileops::template_items();
     ASSERT_EQ(templates.size(), 1u);
     for (const char* expected : {"Letter.odt", "Letter 2.odt"}) {
-        w.execute(Command::with_path(Kind::NewFromTemplate, templates[0].path));
+        w.execute(command::NewFromTemplate{templates[0].path});
         EXPECT_EQ(w.status_message(), i18n::tr("files-created-file"));
         EXPECT_EQ(selected_name(), expected);
         EXPECT_TRUE(w.rename_target());
@@ -241,11 +241,11 @@ TEST_F(FileCommandsTest, NewFolderAndNewFileAreSelectedForRenaming) {
 
     // Failures leave the status and nothing else.
     fs::remove(root_ / "Templates" / "Letter.odt");
-    w.execute(Command::with_path(Kind::NewFromTemplate, templates[0].path));
+    w.execute(command::NewFromTemplate{templates[0].path});
     ASSERT_TRUE(w.status_message());
     EXPECT_TRUE(w.status_message()->starts_with(i18n::tr_args("files-new-file-failed", i18n::Args().text("error", ""))));
     fs::remove_all(work());
-    w.execute(Command::simple(Kind::NewFolder));
+    w.execute(command::NewFolder{});
     ASSERT_TRUE(w.status_message());
     EXPECT_TRUE(
         w.status_message()->starts_with(i18n::tr_args("files-new-folder-failed", i18n::Args().text("error", ""))));
@@ -294,7 +294,7 @@ TEST_F(FileCommandsTest, EntryResourcesOfferWhatTheItemMenuOffers) {
 
     w.navigate(work());
     select({"a.txt"});
-    w.execute(Command::simple(Kind::MoveToTrash));
+    w.execute(command::MoveToTrash{});
     w.navigate(trash_files());
     EXPECT_EQ(ops(trash_files() + "/a.txt"), (std::vector<std::string>{"open", "restore", "delete-permanently"}));
 }
@@ -324,14 +324,14 @@ TEST_F(FileCommandsTest, RestoreAndPurgeActOnlyOnTrashEntries) {
     write(work("a.txt"), "trashed");
     auto& w = open(work());
     select({"a.txt"});
-    w.execute(Command::simple(Kind::MoveToTrash));
+    w.execute(command::MoveToTrash{});
     write(work("a.txt"), "new");
     w.refresh();
 
     select({"a.txt"});
     w.set_status("");
-    EXPECT_FALSE(w.execute(Command::simple(Kind::Restore)));
-    EXPECT_FALSE(w.execute(Command::with_paths(Kind::DeletePermanently, {work("a.txt")})));
+    EXPECT_FALSE(w.execute(command::Restore{}));
+    EXPECT_FALSE(w.execute(command::DeletePermanently{{work("a.txt")}}));
     EXPECT_EQ(invoke("files.entry-command", entry_id(work("a.txt")), "\"purge\"").failure,
               "file operation could not be applied");
     EXPECT_TRUE(fs::exists(trash_files() + "/a.txt"));

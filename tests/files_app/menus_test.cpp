@@ -4,11 +4,12 @@
 #include "overlay_fixture.h"
 #include "vesk_ui/widgets/context_menu.h"
 
+namespace command = file_explorer::command;
+
 namespace overlay_test {
 namespace {
 
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
 using file_explorer::files_app::MenuCheck;
 using file_explorer::files_app::MenuContext;
 using file_explorer::files_app::MenuEntry;
@@ -129,23 +130,23 @@ TEST(ItemMenu, EntriesFollowLocationAndSelection) {
 TEST(ItemMenu, EntriesCarryTheirCommands) {
     auto menu = files_app::item_menu(context({0}, 0));
     ASSERT_TRUE(menu[0].command);
-    EXPECT_EQ(menu[0].command->kind, Kind::OpenItem);
-    EXPECT_EQ(menu[0].command->index, 0u);
+    EXPECT_TRUE(menu[0].command->is<command::OpenItem>());
+    EXPECT_EQ(menu[0].command->get<command::OpenItem>()->index, 0u);
     auto favourite = std::find_if(menu.begin(), menu.end(),
-                                  [](const MenuEntry& e) { return e.command && e.command->kind == Kind::AddFavourite; });
+                                  [](const MenuEntry& e) { return e.command && e.command->is<command::AddFavourite>(); });
     ASSERT_NE(favourite, menu.end());
-    EXPECT_EQ(favourite->command->path, "/data/Photos");
+    EXPECT_EQ(favourite->command->get<command::AddFavourite>()->path, "/data/Photos");
 
     // The sort entries name Name, Size, Type, Modified in that order.
     std::vector<int> keys;
     for (const auto& e : menu)
-        if (e.command && e.command->kind == Kind::SetSortKey) keys.push_back(e.command->number);
+        if (e.command && e.command->is<command::SetSortKey>()) keys.push_back(int(e.command->get<command::SetSortKey>()->key));
     EXPECT_EQ(keys, (std::vector<int>{0, 1, 3, 2}));
 
     // Delete Permanently inside the Trash runs Move to Trash, which asks first.
     MenuContext trash = context({2}, 2);
     trash.in_trash = true;
-    EXPECT_EQ(files_app::item_menu(trash)[3].command->kind, Kind::MoveToTrash);
+    EXPECT_TRUE(files_app::item_menu(trash)[3].command->is<command::MoveToTrash>());
 }
 
 TEST(ViewOptionsMenu, CompactToolbarUndoAndTrash) {
@@ -183,14 +184,14 @@ TEST(SortPlaceAndTemplateMenus, ChecksHomeAndTemplates) {
     EXPECT_EQ(ids(files_app::place_menu("/home/u", true), kIds), (std::vector<std::string>{"files-menu-open"}));
     auto place = files_app::place_menu("/home/u/Music", false);
     EXPECT_EQ(ids(place, kIds), (std::vector<std::string>{"files-menu-open", "-", "files-menu-remove-favourite"}));
-    EXPECT_EQ(place[0].command->kind, Kind::NavigateToPath);
-    EXPECT_EQ(place[2].command->path, "/home/u/Music");
+    EXPECT_TRUE(place[0].command->is<command::NavigateToPath>());
+    EXPECT_EQ(place[2].command->get<command::RemoveFavourite>()->path, "/home/u/Music");
 
     auto templates = files_app::template_menu({{"/t/Letter.odt", "New Letter", "id1"}, {"/t/Memo.txt", "New Memo", "id2"}});
     ASSERT_EQ(templates.size(), 2u);
     EXPECT_EQ(templates[1].label, "New Memo");
-    EXPECT_EQ(templates[1].command->kind, Kind::NewFromTemplate);
-    EXPECT_EQ(templates[1].command->path, "/t/Memo.txt");
+    EXPECT_TRUE(templates[1].command->is<command::NewFromTemplate>());
+    EXPECT_EQ(templates[1].command->get<command::NewFromTemplate>()->template_path, "/t/Memo.txt");
 }
 
 // --- through the widget ---------------------------------------------------
@@ -229,12 +230,12 @@ TEST_F(MenuWidgetTest, AnchoredMenusOpenBelowOrAboveTheirControl) {
 
 TEST_F(MenuWidgetTest, ViewOptionsStartWithTheHiddenToolbarControlsInNarrowWindows) {
     auto& w = open(work(), 700, 600);
-    w.execute(Command::simple(Kind::ShowViewMenu));
+    w.execute(command::ShowViewMenu{});
     ASSERT_NE(w.open_main_menu(), nullptr);
-    EXPECT_EQ(w.main_menu_commands().front()->kind, Kind::SetViewMode);
+    EXPECT_TRUE(w.main_menu_commands().front()->is<command::SetViewMode>());
     layout(800, 600);
-    w.execute(Command::simple(Kind::ShowViewMenu));
-    EXPECT_EQ(w.main_menu_commands().front()->kind, Kind::NewFolder);
+    w.execute(command::ShowViewMenu{});
+    EXPECT_TRUE(w.main_menu_commands().front()->is<command::NewFolder>());
     EXPECT_LE(w.open_main_menu()->menu_rect().right, 800);
 }
 
@@ -251,7 +252,7 @@ TEST_F(MenuWidgetTest, SecondaryPressOpensTheItemMenuAndAPressRunsAnEntry) {
     // Show Hidden Files runs and closes the menu.
     std::size_t hidden = 0;
     for (std::size_t i = 0; i < w.main_menu_commands().size(); ++i)
-        if (w.main_menu_commands()[i] && w.main_menu_commands()[i]->kind == Kind::ToggleHidden) hidden = i;
+        if (w.main_menu_commands()[i] && w.main_menu_commands()[i]->is<command::ToggleHidden>()) hidden = i;
     click(menu->row_rect(hidden).center());
     EXPECT_TRUE(w.show_hidden());
     EXPECT_FALSE(w.menu_open());
@@ -267,7 +268,7 @@ TEST_F(MenuWidgetTest, SecondaryPressOpensTheItemMenuAndAPressRunsAnEntry) {
     click(b.center(), vesk_ui::Button::Secondary);
     EXPECT_EQ(w.selection().selected(), (std::vector<std::size_t>{*index_of("b.txt")}));
     ASSERT_TRUE(w.main_menu_commands().front());
-    EXPECT_EQ(w.main_menu_commands().front()->kind, Kind::OpenItem);
+    EXPECT_TRUE(w.main_menu_commands().front()->is<command::OpenItem>());
     EXPECT_EQ(w.open_main_menu()->menu_rect().origin(), b.center());
 }
 
@@ -281,7 +282,7 @@ TEST_F(MenuWidgetTest, NewFileOpensTheTemplatesBesideTheMenu) {
     ASSERT_NE(menu, nullptr);
     std::size_t new_file = 0;
     for (std::size_t i = 0; i < w.main_menu_commands().size(); ++i)
-        if (w.main_menu_commands()[i] && w.main_menu_commands()[i]->kind == Kind::ShowTemplateMenu) new_file = i;
+        if (w.main_menu_commands()[i] && w.main_menu_commands()[i]->is<command::ShowTemplateMenu>()) new_file = i;
     ASSERT_GT(new_file, 0u);
     const vesk_ui::Point row = menu->row_rect(new_file).center();
     click(row);
@@ -321,7 +322,7 @@ TEST_F(MenuWidgetTest, KeyboardMenuOpensAtThePrimaryRowAndPassesShortcuts) {
     send(key("ContextMenu"));
     const auto* menu = w.open_main_menu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(w.main_menu_commands().front()->kind, Kind::OpenItem);
+    EXPECT_TRUE(w.main_menu_commands().front()->is<command::OpenItem>());
     const vesk_ui::Rect b = row("b.txt");
     EXPECT_EQ(menu->menu_rect().origin(), (vesk_ui::Point{b.left + 24, b.top + 24}));
 
@@ -345,15 +346,15 @@ TEST_F(MenuWidgetTest, KeyboardMenuOpensAtThePrimaryRowAndPassesShortcuts) {
 TEST_F(MenuWidgetTest, PlaceMenuOpensForTheFavouriteTheSidebarNamed) {
     auto& w = open(work());
     send(pointer(vesk_ui::PointerKind::Move, {120, 200}));
-    w.channel()->push(Command::with_path(Kind::FavouriteContextMenu, root_.string()));
+    w.channel()->push(command::FavouriteContextMenu{root_.string()});
     send(pointer(vesk_ui::PointerKind::Down, {120, 200}, vesk_ui::Button::Secondary));
     ASSERT_EQ(w.main_menu_commands().size(), 1u);  // Home has only Open
-    EXPECT_EQ(w.main_menu_commands()[0]->kind, Kind::NavigateToPath);
+    EXPECT_TRUE(w.main_menu_commands()[0]->is<command::NavigateToPath>());
 
-    w.channel()->push(Command::with_path(Kind::FavouriteContextMenu, work()));
+    w.channel()->push(command::FavouriteContextMenu{work()});
     send(pointer(vesk_ui::PointerKind::Down, {120, 200}, vesk_ui::Button::Secondary));
     ASSERT_EQ(w.main_menu_commands().size(), 3u);
-    EXPECT_EQ(w.main_menu_commands()[2]->kind, Kind::RemoveFavourite);
+    EXPECT_TRUE(w.main_menu_commands()[2]->is<command::RemoveFavourite>());
     EXPECT_EQ(w.open_main_menu()->menu_rect().origin(), (vesk_ui::Point{120, 200}));
 }
 

@@ -1,15 +1,17 @@
 #include "files_app/sheets.h"
+#include "fileops/trash_area.h"
 
 #include "overlay_fixture.h"
 #include "vesk_ui/recording_painter.h"
 #include "vesk_ui/theme.h"
 #include "vesk_ui/widgets/button.h"
 
+namespace command = file_explorer::command;
+
 namespace overlay_test {
 namespace {
 
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
 using file_explorer::files_app::Sheet;
 using file_explorer::files_app::SheetAction;
 using file_explorer::files_app::SheetActionKind;
@@ -88,7 +90,7 @@ TEST(SheetDrawing, LinesStopAtFourteenAndAtThePanelBottom) {
     // A destructive confirmation draws a danger button with its label.
     vesk_ui::RecordingPainter p;
     vesk_ui::widgets::Button button;
-    files_app::draw_sheet(p, {theme, {}, 1.0f}, files_app::empty_trash_sheet(3), Rect::from_xywh(0, 0, 800, 600),
+    files_app::draw_sheet(p, {theme, {}, 1.0f}, file_explorer::fileops::empty_trash_sheet(3), Rect::from_xywh(0, 0, 800, 600),
                           button, false);
     ASSERT_NE(p.find_text(i18n::tr("files-empty-trash-confirm")), nullptr);
     EXPECT_FALSE(p.with_color(theme.danger).empty());
@@ -121,12 +123,12 @@ TEST(ShellSheets, PropertiesShortcutsAndConfirmations) {
     EXPECT_EQ(files_app::shortcuts_sheet().lines.size(), 11u);
     EXPECT_EQ(files_app::shortcuts_sheet().lines.back(), i18n::tr("files-shortcuts-close"));
 
-    const Sheet purge = files_app::permanent_delete_sheet({"/t/a", "/t/b"});
+    const Sheet purge = file_explorer::fileops::permanent_delete_sheet({"/t/a", "/t/b"});
     EXPECT_EQ(purge.title, i18n::tr_args("files-permanent-delete-title", i18n::Args().number("count", 2)));
     EXPECT_EQ(purge.lines, std::vector<std::string>{i18n::tr("files-permanent-delete-loss")});
-    EXPECT_EQ(purge.action->command().kind, Kind::DeletePermanently);
-    EXPECT_EQ(purge.action->command().paths, (std::vector<std::string>{"/t/a", "/t/b"}));
-    EXPECT_EQ(files_app::empty_trash_sheet(4).action->command().kind, Kind::EmptyTrash);
+    EXPECT_TRUE(purge.action->command().is<command::DeletePermanently>());
+    EXPECT_EQ(purge.action->command().get<command::DeletePermanently>()->paths, (std::vector<std::string>{"/t/a", "/t/b"}));
+    EXPECT_TRUE(file_explorer::fileops::empty_trash_sheet(4).action->command().is<command::EmptyTrash>());
 }
 
 // --- through the widget ---------------------------------------------------
@@ -137,7 +139,7 @@ TEST_F(SheetWidgetTest, TheOpenSheetTakesEveryEvent) {
     for (const char* f : {"a.txt", "b.txt"}) write(work(f));
     auto& w = open(work(), 900, 600);
     select({"a.txt"});
-    w.execute(Command::simple(Kind::ShowProperties));
+    w.execute(command::ShowProperties{});
     ASSERT_TRUE(w.sheet());
     EXPECT_TRUE(w.is_focusable());
     EXPECT_TRUE(w.sheet_focused());

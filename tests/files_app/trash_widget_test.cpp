@@ -2,11 +2,12 @@
 // scratch XDG data folder.
 #include "overlay_fixture.h"
 
+namespace command = file_explorer::command;
+
 namespace overlay_test {
 namespace {
 
 using file_explorer::command::Command;
-using file_explorer::command::Kind;
 namespace i18n = file_explorer::i18n;
 
 std::string counted(const char* id, double count) { return i18n::tr_args(id, i18n::Args().number("count", count)); }
@@ -18,9 +19,9 @@ protected:
         return std::size_t(std::distance(fs::directory_iterator(trash_files()), fs::directory_iterator()));
     }
     bool view_menu_offers_undo() {
-        widget_->execute(Command::simple(Kind::ShowViewMenu));
+        widget_->execute(command::ShowViewMenu{});
         bool found = false;
-        for (const auto& c : widget_->main_menu_commands()) found = found || (c && c->kind == Kind::UndoTrash);
+        for (const auto& c : widget_->main_menu_commands()) found = found || (c && c->is<command::UndoTrash>());
         widget_->close_menus();
         return found;
     }
@@ -71,29 +72,29 @@ TEST_F(TrashWidgetTest, UndoRefusesOnceTheTrashChanged) {
         Command change;  // run between the trash and the undo
     };
     const Case cases[] = {
-        {"emptied", Command::simple(Kind::EmptyTrash)},
-        {"one entry purged", Command::with_paths(Kind::DeletePermanently, {})},
+        {"emptied", command::EmptyTrash{}},
+        {"one entry purged", command::DeletePermanently{{}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* f : {"a.txt", "b.txt"}) write(work(f));
         auto& w = open(work());
         select({"a.txt", "b.txt"});
-        w.execute(Command::simple(Kind::MoveToTrash));
+        w.execute(command::MoveToTrash{});
         ASSERT_TRUE(w.trash_undo());
         Command change = c.change;
-        if (change.kind == Kind::DeletePermanently) change.paths = {w.trash_undo()->paths.front()};
+        if (change.is<command::DeletePermanently>()) change = command::DeletePermanently{{w.trash_undo()->paths.front()}};
         // Emptying and purging forget the record themselves; put it back to
         // see the undo find the Trash changed.
         const auto record = *w.trash_undo();
         w.execute(change);
         EXPECT_FALSE(w.trash_undo());
         w.set_trash_undo_for_scene(record);
-        w.execute(Command::simple(Kind::UndoTrash));
+        w.execute(command::UndoTrash{});
         EXPECT_EQ(w.status_message(), i18n::tr("files-undo-trash-unavailable"));
         EXPECT_FALSE(w.trash_undo());
         EXPECT_FALSE(fs::exists(work("a.txt")));
-        w.execute(Command::simple(Kind::EmptyTrash));
+        w.execute(command::EmptyTrash{});
     }
 }
 
@@ -101,7 +102,7 @@ TEST_F(TrashWidgetTest, InsideTheTrashDeleteAsksFirstAndRestoreNeverReplaces) {
     for (const char* f : {"a.txt", "b.txt"}) write(work(f), f);
     auto& w = open(work(), 900, 600);
     select({"a.txt", "b.txt"});
-    w.execute(Command::simple(Kind::MoveToTrash));
+    w.execute(command::MoveToTrash{});
     w.navigate(trash_files());
     layout(900, 600);
     ASSERT_EQ(w.entries().size(), 2u);
@@ -120,7 +121,7 @@ TEST_F(TrashWidgetTest, InsideTheTrashDeleteAsksFirstAndRestoreNeverReplaces) {
     // Restore onto an occupied path fails and keeps the item in the Trash.
     write(work("b.txt"), "new");
     select({"b.txt"});
-    w.execute(Command::simple(Kind::Restore));
+    w.execute(command::Restore{});
     EXPECT_TRUE(w.status_message()->starts_with(i18n::tr_args("files-restore-failed", i18n::Args().text("error", ""))));
     EXPECT_EQ(trash_count(), 2u);
     std::ifstream kept(work("b.txt"));
@@ -128,7 +129,7 @@ TEST_F(TrashWidgetTest, InsideTheTrashDeleteAsksFirstAndRestoreNeverReplaces) {
 
     // Restoring a.txt works; confirming with Enter deletes b.txt for good.
     select({"a.txt"});
-    w.execute(Command::simple(Kind::Restore));
+    w.execute(command::Restore{});
     EXPECT_EQ(w.status_message(), counted("files-restored", 1));
     EXPECT_TRUE(fs::exists(work("a.txt")));
     select({"b.txt"});
@@ -142,16 +143,16 @@ TEST_F(TrashWidgetTest, InsideTheTrashDeleteAsksFirstAndRestoreNeverReplaces) {
 TEST_F(TrashWidgetTest, EmptyTrashConfirmsAndAnEmptyListingSaysSo) {
     fs::create_directories(trash_files());
     auto& w = open(trash_files());
-    w.execute(Command::simple(Kind::RequestEmptyTrash));
+    w.execute(command::RequestEmptyTrash{});
     EXPECT_FALSE(w.sheet());
     EXPECT_EQ(w.status_message(), i18n::tr("files-trash-already-empty"));
 
     for (const char* f : {"a.txt", "b.txt", "c.txt"}) write(work(f));
     w.navigate(work());
     select({"a.txt", "b.txt", "c.txt"});
-    w.execute(Command::simple(Kind::MoveToTrash));
+    w.execute(command::MoveToTrash{});
     w.navigate(trash_files());
-    w.execute(Command::simple(Kind::RequestEmptyTrash));
+    w.execute(command::RequestEmptyTrash{});
     ASSERT_TRUE(w.sheet());
     EXPECT_EQ(w.sheet()->summary, counted("files-empty-trash-summary", 3));
     auto node = w.accessibility();

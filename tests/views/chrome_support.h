@@ -13,6 +13,8 @@
 #include "vesk_ui/widget.h"
 #include "support/scratch.h"
 
+namespace command = file_explorer::command;
+
 namespace chrome_test {
 
 using files_test::TempDir;

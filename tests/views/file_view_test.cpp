@@ -12,7 +12,6 @@
 namespace file_explorer::views {
 namespace {
 
-using command::Kind;
 using vesk_ui::PaintOp;
 using vesk_ui::Point;
 using vesk_ui::Rect;
@@ -69,11 +68,6 @@ struct Fixture {
         v->apply_layout({0, 0, width, 2000});
         return v;
     }
-    std::vector<Kind> kinds() {
-        std::vector<Kind> out;
-        for (const auto& c : commands->drain()) out.push_back(c.kind);
-        return out;
-    }
 };
 
 vesk_ui::Event pointer(vesk_ui::PointerKind kind, Point p, vesk_ui::Button button = vesk_ui::Button::None,
@@ -114,19 +108,19 @@ TEST(FileViewPointer, DragStartsOnlyBeyondSixUnits) {
         EXPECT_TRUE(send(*v, press(at)));
         auto pressed = f.commands->drain();
         ASSERT_EQ(pressed.size(), 2u);
-        EXPECT_EQ(pressed[0].kind, Kind::ItemClicked);
-        EXPECT_EQ(pressed[0].index, std::optional<std::size_t>(1));
-        EXPECT_EQ(pressed[1].kind, Kind::ItemPressed);
-        EXPECT_EQ(pressed[1].path, "/data/Photos");
-        EXPECT_TRUE(pressed[1].flag_a);
+        EXPECT_TRUE(pressed[0].is<command::ItemClicked>());
+        EXPECT_EQ(pressed[0].get<command::ItemClicked>()->index, 1u);
+        EXPECT_TRUE(pressed[1].is<command::ItemPressed>());
+        EXPECT_EQ(pressed[1].get<command::ItemPressed>()->path, "/data/Photos");
+        EXPECT_TRUE(pressed[1].get<command::ItemPressed>()->folder);
 
         send(*v, move({at.x + distance, at.y}));
         auto moved = f.commands->drain();
         ASSERT_EQ(moved.size(), drags ? 1u : 0u) << distance;
         if (drags) {
-            EXPECT_EQ(moved[0].kind, Kind::StartDrag);
-            EXPECT_EQ(moved[0].path, "/data/Photos");
-            EXPECT_TRUE(moved[0].flag_a);
+            EXPECT_TRUE(moved[0].is<command::StartDrag>());
+            EXPECT_EQ(moved[0].get<command::StartDrag>()->path, "/data/Photos");
+            EXPECT_TRUE(moved[0].get<command::StartDrag>()->folder);
             // The press is used up: further moves start nothing.
             send(*v, move({at.x + 40, at.y}));
             EXPECT_TRUE(f.commands->empty());
@@ -151,17 +145,17 @@ TEST(FileViewPointer, ModifiedClickAppliesToTheCopyAndArmsNoDrag) {
     send(*v, press(row_point(3), vesk_ui::Button::Primary, vesk_ui::mods::control));
     auto cmds = f.commands->drain();
     ASSERT_EQ(cmds.size(), 3u);
-    EXPECT_EQ(cmds[2].kind, Kind::ItemClicked);
-    EXPECT_TRUE(cmds[2].flag_a);
-    EXPECT_FALSE(cmds[2].flag_b);
+    EXPECT_TRUE(cmds[2].is<command::ItemClicked>());
+    EXPECT_TRUE(cmds[2].get<command::ItemClicked>()->primary);
+    EXPECT_FALSE(cmds[2].get<command::ItemClicked>()->shift);
     EXPECT_TRUE(v->selection().is_selected(1));
     EXPECT_TRUE(v->selection().is_selected(3));
 
     send(*v, press(row_point(0), vesk_ui::Button::Primary, vesk_ui::mods::super | vesk_ui::mods::shift));
     auto more = f.commands->drain();
     ASSERT_EQ(more.size(), 1u);
-    EXPECT_TRUE(more[0].flag_a);
-    EXPECT_TRUE(more[0].flag_b);
+    EXPECT_TRUE(more[0].get<command::ItemClicked>()->primary);
+    EXPECT_TRUE(more[0].get<command::ItemClicked>()->shift);
 }
 
 TEST(FileViewPointer, RightClickSelectsOnlyAnUnselectedEntry) {
@@ -176,8 +170,8 @@ TEST(FileViewPointer, RightClickSelectsOnlyAnUnselectedEntry) {
     EXPECT_TRUE(v->selection().is_selected(1));
     auto kept = f.commands->drain();
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].kind, Kind::ContextMenuRequested);
-    EXPECT_EQ(kept[0].index, std::optional<std::size_t>(1));
+    EXPECT_TRUE(kept[0].is<command::ContextMenuRequested>());
+    EXPECT_EQ(kept[0].get<command::ContextMenuRequested>()->index, std::optional<std::size_t>(1));
 
     // On an unselected entry only that entry is selected.
     send(*v, press(row_point(3), vesk_ui::Button::Secondary));
@@ -190,8 +184,8 @@ TEST(FileViewPointer, RightClickSelectsOnlyAnUnselectedEntry) {
     send(*v, press({100, 1000}, vesk_ui::Button::Secondary));
     auto background = f.commands->drain();
     ASSERT_EQ(background.size(), 1u);
-    EXPECT_EQ(background[0].kind, Kind::ContextMenuRequested);
-    EXPECT_EQ(background[0].index, std::nullopt);
+    EXPECT_TRUE(background[0].is<command::ContextMenuRequested>());
+    EXPECT_EQ(background[0].get<command::ContextMenuRequested>()->index, std::nullopt);
 }
 
 TEST(FileViewPointer, HeaderClickSortsByTheShownColumn) {
@@ -203,8 +197,8 @@ TEST(FileViewPointer, HeaderClickSortsByTheShownColumn) {
         auto cmds = f.commands->drain();
         ASSERT_EQ(cmds.size(), c.column ? 1u : 0u) << c.x;
         if (c.column) {
-            EXPECT_EQ(cmds[0].kind, Kind::SortByColumn);
-            EXPECT_EQ(cmds[0].number, *c.column);
+            EXPECT_TRUE(cmds[0].is<command::SortByColumn>());
+            EXPECT_EQ(cmds[0].get<command::SortByColumn>()->column, *c.column);
         }
     }
 }
@@ -231,9 +225,9 @@ TEST(FileViewKeyboard, GridArrowsMoveByRowsAndClamp) {
         EXPECT_TRUE(send(*v, key(c.key, vesk_ui::mods::shift)));
         auto cmds = f.commands->drain();
         ASSERT_EQ(cmds.size(), 1u);
-        EXPECT_EQ(cmds[0].kind, Kind::MoveCursor);
-        EXPECT_EQ(cmds[0].index, std::optional<std::size_t>(c.to)) << c.from << " " << c.key;
-        EXPECT_TRUE(cmds[0].flag_a);
+        EXPECT_TRUE(cmds[0].is<command::MoveCursor>());
+        EXPECT_EQ(cmds[0].get<command::MoveCursor>()->index, c.to) << c.from << " " << c.key;
+        EXPECT_TRUE(cmds[0].get<command::MoveCursor>()->extend);
     }
 }
 

@@ -17,7 +17,6 @@ using chrome_test::key;
 using chrome_test::send;
 using chrome_test::TempDir;
 using chrome_test::typed;
-using command::Kind;
 namespace fs = std::filesystem;
 
 std::vector<std::string> labels(const std::vector<Crumb>& crumbs) {
@@ -99,8 +98,8 @@ TEST(BreadcrumbBar, PressesOpenCrumbsOrAskForTheEditorAndKeysWalkTheCrumbs) {
     chrome_test::click(bar, docs.center());
     auto commands = channel->drain();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].kind, Kind::NavigateToPath);
-    EXPECT_EQ(commands[0].path, "/home/u/Documents");
+    EXPECT_TRUE(commands[0].is<command::NavigateToPath>());
+    EXPECT_EQ(commands[0].get<command::NavigateToPath>()->path, "/home/u/Documents");
 
     chrome_test::click(bar, {580, 20});  // past the crumbs
     EXPECT_TRUE(bar.take_edit_request());
@@ -113,7 +112,7 @@ TEST(BreadcrumbBar, PressesOpenCrumbsOrAskForTheEditorAndKeysWalkTheCrumbs) {
     EXPECT_TRUE(send(bar, key("ArrowLeft")));  // not below the first
     EXPECT_EQ(bar.focused_crumb(), 0u);
     send(bar, key("Enter"));
-    EXPECT_EQ(channel->drain().at(0).path, "/home/u");
+    EXPECT_EQ(channel->drain().at(0).get<command::NavigateToPath>()->path, "/home/u");
     send(bar, key("End"));
     send(bar, key("Enter"));  // the current folder: edit it
     EXPECT_TRUE(bar.take_edit_request());
@@ -126,7 +125,7 @@ TEST(BreadcrumbBar, PressesOpenCrumbsOrAskForTheEditorAndKeysWalkTheCrumbs) {
     EXPECT_EQ(node->children[0].label, "Open /home/u");
     EXPECT_EQ(node->children[2].label, "Current folder, /home/u/Documents/Work. Press Enter to edit the path");
     EXPECT_TRUE(bar.perform_semantic_action(node->children[1].id, vesk_ui::SemanticAction::Default));
-    EXPECT_EQ(channel->drain().at(0).path, "/home/u/Documents");
+    EXPECT_EQ(channel->drain().at(0).get<command::NavigateToPath>()->path, "/home/u/Documents");
 
     // Narrow: collapsed crumbs are neither described nor hit.
     bar.set_crumbs(make_crumbs("/a/bbbbbbbb/cccccccc/dddddddd/eeeeeeee", std::nullopt, {}));
@@ -289,7 +288,7 @@ TEST(PathBar, EditingStartsWithTheAbbreviatedFolderAndSubmitsRelativeToIt) {
     EXPECT_FALSE(f.bar.editing());
     auto commands = f.channel->drain();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].path, f.home + "/Documents/reports");  // the base from when editing began
+    EXPECT_EQ(commands[0].get<command::NavigateToPath>()->path, f.home + "/Documents/reports");  // the base from when editing began
 
     // Escape with the popup closed cancels without navigating.
     f.bar.begin_edit();
@@ -313,7 +312,7 @@ TEST(PathBar, CompletionOffersFoldersFirstAndTabTakesOne) {
     send(f.bar, key("Tab"));
     EXPECT_EQ(f.bar.field().text(), "~/Downloads/");
     send(f.bar, key("Enter"));
-    EXPECT_EQ(f.channel->drain().at(0).path, f.home + "/Downloads");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, f.home + "/Downloads");
 }
 
 TEST(PathBar, AFolderNotInUtf8CanBeCompletedAndOpened) {
@@ -328,13 +327,13 @@ TEST(PathBar, AFolderNotInUtf8CanBeCompletedAndOpened) {
     ASSERT_EQ(f.bar.field().suggestions().size(), 1u);  // listed below the raw folder
     EXPECT_EQ(f.bar.field().suggestions()[0].label, "inner");
     send(f.bar, key("Enter"));
-    EXPECT_EQ(f.channel->drain().at(0).path, f.home + "/caf\xff");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, f.home + "/caf\xff");
 
     // Opened from there, an unchanged text leads back to the same folder.
     f.bar.update(f.home + "/caf\xff", f.home, {});
     f.bar.begin_edit();
     send(f.bar, key("Enter"));
-    EXPECT_EQ(f.channel->drain().at(0).path, f.home + "/caf\xff");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, f.home + "/caf\xff");
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 using chrome_test::key;
 using chrome_test::pointer;
 using chrome_test::send;
-using command::Kind;
 using vesk_ui::PointerKind;
 
 std::vector<Place> favourites_abcd() {
@@ -95,8 +94,8 @@ TEST(PlacesSidebar, PressAndReleaseOpensDraggingReorders) {
     send(f.sidebar, pointer(PointerKind::Up, f.centre(1)));
     auto opened = f.channel->drain();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].kind, Kind::NavigateToPath);
-    EXPECT_EQ(opened[0].path, "/B");
+    EXPECT_TRUE(opened[0].is<command::NavigateToPath>());
+    EXPECT_EQ(opened[0].get<command::NavigateToPath>()->path, "/B");
     EXPECT_FALSE(f.sidebar.wants_pointer_capture());
 
     // Press, drag two rows lower, release: reorders instead of opening.
@@ -114,9 +113,9 @@ TEST(PlacesSidebar, PressAndReleaseOpensDraggingReorders) {
     send(f.sidebar, pointer(PointerKind::Up, {f.centre(2).x, 2000}));  // released anywhere: captured
     auto moved = f.channel->drain();
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].kind, Kind::ReorderFavourites);
-    EXPECT_EQ(moved[0].index, 0u);
-    EXPECT_EQ(moved[0].index2, 2u);
+    EXPECT_TRUE(moved[0].is<command::ReorderFavourites>());
+    EXPECT_EQ(moved[0].get<command::ReorderFavourites>()->from, 0u);
+    EXPECT_EQ(moved[0].get<command::ReorderFavourites>()->to, 2u);
 
     // Dragged back onto its own slot: neither reorder nor open.
     send(f.sidebar, pointer(PointerKind::Down, f.centre(3)));
@@ -129,14 +128,14 @@ TEST(PlacesSidebar, PressAndReleaseOpensDraggingReorders) {
 TEST(PlacesSidebar, SystemPlacesOpenOnPressAndFavouritesAskForTheirMenu) {
     SidebarFixture f;
     send(f.sidebar, pointer(PointerKind::Down, f.centre(5)));  // Shared
-    EXPECT_EQ(f.channel->drain().at(0).path, "/home/u/Shared");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, "/home/u/Shared");
     EXPECT_FALSE(f.sidebar.wants_pointer_capture());
 
     EXPECT_TRUE(send(f.sidebar, pointer(PointerKind::Down, f.centre(1), vesk_ui::Button::Secondary)));
     auto menu = f.channel->drain();
     ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].kind, Kind::FavouriteContextMenu);
-    EXPECT_EQ(menu[0].path, "/B");
+    EXPECT_TRUE(menu[0].is<command::FavouriteContextMenu>());
+    EXPECT_EQ(menu[0].get<command::FavouriteContextMenu>()->path, "/B");
     send(f.sidebar, pointer(PointerKind::Down, f.centre(6), vesk_ui::Button::Secondary));  // Root: no menu
     EXPECT_TRUE(f.channel->empty());
 }
@@ -147,15 +146,15 @@ TEST(PlacesSidebar, KeyboardStartsFromTheActivePlace) {
     f.sidebar.set_focus(true);
     send(f.sidebar, key("ArrowDown"));  // from C (active) to D
     send(f.sidebar, key("Enter"));
-    EXPECT_EQ(f.channel->drain().at(0).path, "/D");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, "/D");
     send(f.sidebar, key("ContextMenu"));
-    EXPECT_EQ(f.channel->drain().at(0).kind, Kind::FavouriteContextMenu);
+    EXPECT_TRUE(f.channel->drain().at(0).is<command::FavouriteContextMenu>());
     send(f.sidebar, key("End"));
     send(f.sidebar, key("ArrowDown"));  // not past the last
     send(f.sidebar, key("ContextMenu"));  // Trash is no favourite
     EXPECT_TRUE(f.channel->empty());
     send(f.sidebar, key("Enter"));
-    EXPECT_EQ(f.channel->drain().at(0).path, "/home/u/.local/share/Trash/files");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, "/home/u/.local/share/Trash/files");
     send(f.sidebar, key("Home"));
     send(f.sidebar, key("ArrowUp"));
     EXPECT_EQ(f.sidebar.cursor(), 0u);
@@ -175,10 +174,10 @@ TEST(PlacesSidebar, AccessibilityDescribesEveryPlace) {
     EXPECT_TRUE(node->children[2].flags & vesk_ui::access_flags::selected);
     EXPECT_EQ(node->children[1].id, command::place_resource_id("/B"));
     EXPECT_TRUE(f.sidebar.perform_semantic_action(node->children[1].id, vesk_ui::SemanticAction::ShowMenu));
-    EXPECT_EQ(f.channel->drain().at(0).kind, Kind::FavouriteContextMenu);
+    EXPECT_TRUE(f.channel->drain().at(0).is<command::FavouriteContextMenu>());
     EXPECT_FALSE(f.sidebar.perform_semantic_action(node->children[6].id, vesk_ui::SemanticAction::ShowMenu));
     EXPECT_TRUE(f.sidebar.perform_semantic_action(node->children[6].id, vesk_ui::SemanticAction::Default));
-    EXPECT_EQ(f.channel->drain().at(0).path, "/");
+    EXPECT_EQ(f.channel->drain().at(0).get<command::NavigateToPath>()->path, "/");
 }
 
 TEST(PlacesSidebar, WithoutFavouritesTheHeaderGoesAndDropsFindPlaces) {

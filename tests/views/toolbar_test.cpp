@@ -9,7 +9,6 @@
 namespace file_explorer::views {
 namespace {
 
-using command::Kind;
 
 struct ToolbarFixture {
     explicit ToolbarFixture(ToolbarState state = {}, float width = 900) {
@@ -107,10 +106,10 @@ TEST(Toolbar, ControlsReportIntentAsCommands) {
     EXPECT_TRUE(f.toolbar.invoke_control("files.view_menu"));
     auto commands = f.channel->drain();
     ASSERT_EQ(commands.size(), 3u);
-    EXPECT_EQ(commands[0].kind, Kind::GoBack);
-    EXPECT_EQ(commands[1].kind, Kind::SetViewMode);
-    EXPECT_EQ(commands[1].number, 1);
-    EXPECT_EQ(commands[2].kind, Kind::ShowViewMenu);
+    EXPECT_TRUE(commands[0].is<command::GoBack>());
+    EXPECT_TRUE(commands[1].is<command::SetViewMode>());
+    EXPECT_EQ(commands[1].get<command::SetViewMode>()->mode, command::ViewMode::Grid);
+    EXPECT_TRUE(commands[2].is<command::ShowViewMenu>());
 
     // A click on Up, and one on the toggle's other half (grid is chosen now).
     auto node = f.toolbar.accessibility();
@@ -118,9 +117,9 @@ TEST(Toolbar, ControlsReportIntentAsCommands) {
     chrome_test::click(f.toolbar, node->children[4].children[0].rect.center());
     commands = f.channel->drain();
     ASSERT_EQ(commands.size(), 2u);
-    EXPECT_EQ(commands[0].kind, Kind::GoUp);
-    EXPECT_EQ(commands[1].kind, Kind::SetViewMode);
-    EXPECT_EQ(commands[1].number, 0);
+    EXPECT_TRUE(commands[0].is<command::GoUp>());
+    EXPECT_TRUE(commands[1].is<command::SetViewMode>());
+    EXPECT_EQ(commands[1].get<command::SetViewMode>()->mode, command::ViewMode::List);
 
     // A press on the path bar's empty part opens the editor there.
     chrome_test::click(f.toolbar, {node->children[3].rect.right - 20, 24});
@@ -135,7 +134,7 @@ TEST(Toolbar, ARebuildBetweenPressAndReleaseKeepsTheClick) {
     chrome_test::send(f.toolbar, chrome_test::pointer(vesk_ui::PointerKind::Up, back));
     auto commands = f.channel->drain();
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].kind, Kind::GoBack);
+    EXPECT_TRUE(commands[0].is<command::GoBack>());
     f.rebuild({});  // no history any more
     EXPECT_TRUE(f.toolbar.accessibility()->children[0].flags & vesk_ui::access_flags::disabled);
 }

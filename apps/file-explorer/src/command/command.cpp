@@ -4,7 +4,7 @@
 
 namespace file_explorer::command {
 
-std::string_view name(Kind kind) {
+std::string_view name_at(std::size_t index) {
     static constexpr std::array<std::string_view, kCommandCount> kNames = {
         "navigate-to-path", "open-path", "go-up", "go-back", "go-forward", "refresh", "item-clicked",
         "context-menu-requested", "open-item", "move-cursor", "sort-by-column", "set-view-mode",
@@ -22,7 +22,9 @@ std::string_view name(Kind kind) {
         "open-history", "open-history-version", "open-history-alt", "show-in-activity",
         "restore-previous-version", "resolve-conflict", "review-merge", "decline-nearby-offer",
     };
-    return kNames[static_cast<std::size_t>(kind)];
+    return index < kNames.size() ? kNames[index] : std::string_view();
 }
+
+std::string_view Command::name() const { return name_at(payload_.index()); }
 
 }  // namespace file_explorer::command

@@ -1,126 +1,167 @@
 // The closed set of requests the root widget carries out, and the channel
-// through which child widgets hand them over.
+// through which child widgets hand them over. Each command is its own type
+// with exactly the fields it needs; `Command` holds one of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
+
+#include "model/ordering.h"
 
 namespace file_explorer::command {
 
-enum class Kind : std::uint8_t {
-    NavigateToPath, OpenPath, GoUp, GoBack, GoForward, Refresh, ItemClicked,
-    ContextMenuRequested, OpenItem, MoveCursor, SortByColumn, SetViewMode, ShowSortMenu,
-    ShowViewMenu, SetSortKey, ToggleSortDirection, ShowShortcuts, SetSortDirection, SelectAll,
-    OpenTerminal, NewFolder, StartRename, CommitRename, CancelRename, MoveToTrash, UndoTrash,
-    Copy, Cut, Paste, ExtractHere, ExtractArchive, Compress, SendNearby, SendNearbyTo,
-    ShowNearbyDestinations, AcceptNearby, RetryNearby, CancelNearby, ShowTemplateMenu,
-    NewFromTemplate, FavouriteContextMenu, ItemPressed, StartDrag, AddFavourite, RemoveFavourite,
-    ReorderFavourites, ZoomIn, ZoomOut, ToggleHidden, Restore, RequestEmptyTrash,
-    DeletePermanently, EmptyTrash, KeepOffline, UseAutomaticStorage, FreeLocalSpace,
-    EvictDestructively, RetryTransfer, ShowProperties, ShowAvailability, ShowSharing,
-    CreateShareLink, ShareWith, ComposeShare, RevokeShare, OpenHistory, OpenHistoryVersion,
-    OpenHistoryAlt, ShowInActivity, RestorePreviousVersion, ResolveConflict, ReviewMerge,
-    DeclineNearbyOffer,
-};
-inline constexpr int kCommandCount = static_cast<int>(Kind::DeclineNearbyOffer) + 1;
+using model::SortDirection;
+using model::SortKey;
+using model::ViewMode;
+
+// --- navigation ---------------------------------------------------------------
+struct NavigateToPath { std::string path; };
+struct OpenPath { std::string path; };
+struct GoUp {};
+struct GoBack {};
+struct GoForward {};
+struct Refresh {};
+
+// --- selection and the file view ------------------------------------------------
+struct ItemClicked { std::size_t index = 0; bool primary = false; bool shift = false; };
+// No index: the folder background.
+struct ContextMenuRequested { std::optional<std::size_t> index; };
+struct OpenItem { std::size_t index = 0; };
+struct MoveCursor { std::size_t index = 0; bool extend = false; };
+// 1 Name, 2 Size, 3 Modified; other values are ignored.
+struct SortByColumn { int column = 0; };
+struct SetViewMode { ViewMode mode = ViewMode::List; };
+struct ShowSortMenu {};
+struct ShowViewMenu {};
+struct SetSortKey { SortKey key = SortKey::Name; };
+struct ToggleSortDirection {};
+struct ShowShortcuts {};
+struct SetSortDirection { SortDirection direction = SortDirection::Ascending; };
+struct SelectAll {};
+struct OpenTerminal {};
+
+// --- items ----------------------------------------------------------------------
+struct NewFolder {};
+struct StartRename {};
+struct CommitRename {};
+struct CancelRename {};
+struct MoveToTrash {};
+struct UndoTrash {};
+struct Copy {};
+struct Cut {};
+struct Paste {};
+struct ExtractHere {};
+struct ExtractArchive {};
+struct Compress {};
+
+// --- nearby send ------------------------------------------------------------------
+struct SendNearby {};
+struct SendNearbyTo { std::string device; };
+struct ShowNearbyDestinations { std::string transfer; };
+struct AcceptNearby { std::string transfer; std::string destination; bool remember = false; };
+struct RetryNearby { std::string transfer; };
+struct CancelNearby { std::string transfer; };
+
+// --- templates, places and drags ----------------------------------------------------
+struct ShowTemplateMenu {};
+struct NewFromTemplate { std::string template_path; };
+struct FavouriteContextMenu { std::string path; };
+struct ItemPressed { std::string path; double x = 0, y = 0; bool folder = false; };
+struct StartDrag { std::string path; bool folder = false; };
+struct AddFavourite { std::string path; };
+struct RemoveFavourite { std::string path; };
+struct ReorderFavourites { std::size_t from = 0, to = 0; };
+struct ZoomIn {};
+struct ZoomOut {};
+struct ToggleHidden {};
+
+// --- the Trash ----------------------------------------------------------------------
+struct Restore {};
+struct RequestEmptyTrash {};
+struct DeletePermanently { std::vector<std::string> paths; };
+struct EmptyTrash {};
+
+// --- availability ---------------------------------------------------------------------
+struct KeepOffline {};
+struct UseAutomaticStorage {};
+struct FreeLocalSpace {};
+struct EvictDestructively { std::vector<std::string> paths; };
+struct RetryTransfer {};
+
+// --- sheets and sharing -----------------------------------------------------------------
+struct ShowProperties {};
+struct ShowAvailability {};
+struct ShowSharing {};
+struct CreateShareLink {};
+struct ShareWith { std::string person; std::string permission; std::string expiry; };
+struct ComposeShare { std::string options; };
+struct RevokeShare { std::string subject; };
+
+// --- history and conflicts ------------------------------------------------------------------
+struct OpenHistory {};
+struct OpenHistoryVersion { std::string version; };
+struct OpenHistoryAlt {};
+struct ShowInActivity { std::string version; };
+struct RestorePreviousVersion { std::string version; };
+// `version` names the other version a merge takes; empty for the others.
+struct ResolveConflict { std::string conflict; std::string strategy; std::string version; };
+struct ReviewMerge { std::string conflict; std::string version; };
+struct DeclineNearbyOffer {};
+
+// In declaration order; the kebab-case names follow the same order.
+using Payload = std::variant<
+    NavigateToPath, OpenPath, GoUp, GoBack, GoForward, Refresh, ItemClicked, ContextMenuRequested, OpenItem,
+    MoveCursor, SortByColumn, SetViewMode, ShowSortMenu, ShowViewMenu, SetSortKey, ToggleSortDirection,
+    ShowShortcuts, SetSortDirection, SelectAll, OpenTerminal, NewFolder, StartRename, CommitRename, CancelRename,
+    MoveToTrash, UndoTrash, Copy, Cut, Paste, ExtractHere, ExtractArchive, Compress, SendNearby, SendNearbyTo,
+    ShowNearbyDestinations, AcceptNearby, RetryNearby, CancelNearby, ShowTemplateMenu, NewFromTemplate,
+    FavouriteContextMenu, ItemPressed, StartDrag, AddFavourite, RemoveFavourite, ReorderFavourites, ZoomIn, ZoomOut,
+    ToggleHidden, Restore, RequestEmptyTrash, DeletePermanently, EmptyTrash, KeepOffline, UseAutomaticStorage,
+    FreeLocalSpace, EvictDestructively, RetryTransfer, ShowProperties, ShowAvailability, ShowSharing,
+    CreateShareLink, ShareWith, ComposeShare, RevokeShare, OpenHistory, OpenHistoryVersion, OpenHistoryAlt,
+    ShowInActivity, RestorePreviousVersion, ResolveConflict, ReviewMerge, DeclineNearbyOffer>;
+
+inline constexpr std::size_t kCommandCount = std::variant_size_v<Payload>;
 static_assert(kCommandCount == 73);
 
-// The kebab-case name ("move-to-trash").
-std::string_view name(Kind kind);
+// One request: exactly one of the command types above.
+class Command {
+public:
+    template <class T>
+        requires std::is_constructible_v<Payload, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, Command>)
+    Command(T&& payload) : payload_(std::forward<T>(payload)) {}
 
-enum class ViewMode : std::uint8_t { List, Grid };
+    const Payload& payload() const { return payload_; }
+    // The command as type T, or null when it is another one.
+    template <class T>
+    const T* get() const { return std::get_if<T>(&payload_); }
+    template <class T>
+    bool is() const { return std::holds_alternative<T>(payload_); }
+    // The kebab-case name ("move-to-trash").
+    std::string_view name() const;
 
-// One request with its payload. Which members mean something depends on
-// the kind; the factory functions below build each one correctly.
-struct Command {
-    Kind kind = Kind::Refresh;
-    std::string path;                 // paths, devices, transfers, subjects, versions…
-    std::string text;                 // second text (destination, permission, strategy…)
-    std::string text2;                // third text (expiry…)
-    std::vector<std::string> paths;   // delete-permanently, evict-destructively
-    std::optional<std::size_t> index; // item and cursor commands; from-index of reorders
-    std::size_t index2 = 0;           // to-index of reorders
-    std::int32_t number = 0;          // column, sort key, sort direction, view mode
-    bool flag_a = false;              // primary / extend / folder / remember
-    bool flag_b = false;              // shift
-    double x = 0, y = 0;              // press position
-
-    static Command simple(Kind k) {
-        Command c;
-        c.kind = k;
-        return c;
-    }
-    static Command with_path(Kind k, std::string p) {
-        Command c;
-        c.kind = k; c.path = std::move(p);
-        return c;
-    }
-    static Command item_clicked(std::size_t i, bool primary, bool shift) {
-        Command c;
-        c.kind = Kind::ItemClicked; c.index = i; c.flag_a = primary; c.flag_b = shift;
-        return c;
-    }
-    static Command context_menu_requested(std::optional<std::size_t> i) {
-        Command c;
-        c.kind = Kind::ContextMenuRequested; c.index = i;
-        return c;
-    }
-    static Command open_item(std::size_t i) {
-        Command c;
-        c.kind = Kind::OpenItem; c.index = i;
-        return c;
-    }
-    static Command move_cursor(std::size_t i, bool extend) {
-        Command c;
-        c.kind = Kind::MoveCursor; c.index = i; c.flag_a = extend;
-        return c;
-    }
-    static Command sort_by_column(int column) {
-        Command c;
-        c.kind = Kind::SortByColumn; c.number = column;
-        return c;
-    }
-    static Command set_view_mode(ViewMode m) {
-        Command c;
-        c.kind = Kind::SetViewMode; c.number = static_cast<std::int32_t>(m);
-        return c;
-    }
-    static Command set_sort_key(int key) {
-        Command c;
-        c.kind = Kind::SetSortKey; c.number = key;
-        return c;
-    }
-    static Command set_sort_direction(int dir) {
-        Command c;
-        c.kind = Kind::SetSortDirection; c.number = dir;
-        return c;
-    }
-    static Command item_pressed(std::string p, double px, double py, bool folder) {
-        Command c;
-        c.kind = Kind::ItemPressed; c.path = std::move(p); c.flag_a = folder; c.x = px; c.y = py;
-        return c;
-    }
-    static Command start_drag(std::string p, bool folder) {
-        Command c;
-        c.kind = Kind::StartDrag; c.path = std::move(p); c.flag_a = folder;
-        return c;
-    }
-    static Command reorder_favourites(std::size_t from, std::size_t to) {
-        Command c;
-        c.kind = Kind::ReorderFavourites; c.index = from; c.index2 = to;
-        return c;
-    }
-    static Command with_paths(Kind k, std::vector<std::string> ps) {
-        Command c;
-        c.kind = k; c.paths = std::move(ps);
-        return c;
-    }
+private:
+    Payload payload_;
 };
+
+// The kebab-case name of the command at `index` of `Payload`.
+std::string_view name_at(std::size_t index);
+
+// Runs the overload that matches the command's type: `visit(c, overloaded{…})`.
+template <class... Fs>
+struct overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+overloaded(Fs...) -> overloaded<Fs...>;
 
 // First-in first-out list shared by the root widget and its children.
 // Children push; only the root drains. Pushing never runs anything.

@@ -79,29 +79,28 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
     const model::FileEntry* entry = entry_for_resource(inv.resource_id);
     if (!entry) return InvokeOutcome::fail("file entry is no longer visible");
     const std::string name = payload.is_string() ? payload.get<std::string>() : std::string();
-    using command::Kind;
     struct Row {
         const char* payload;
-        Kind kind;
+        command::Command command;
         OperationClass cls;
     };
-    static const Row kRows[] = {
-        {"properties", Kind::ShowProperties, OperationClass::View},
-        {"sharing", Kind::ShowSharing, OperationClass::View},
-        {"history", Kind::OpenHistory, OperationClass::View},
-        {"availability", Kind::ShowAvailability, OperationClass::View},
-        {"send-nearby", Kind::SendNearby, OperationClass::View},
-        {"restore", Kind::Restore, OperationClass::Effect},
-        {"purge", Kind::DeletePermanently, OperationClass::Effect},
-        {"copy", Kind::Copy, OperationClass::Effect},
-        {"cut", Kind::Cut, OperationClass::Effect},
-        {"trash", Kind::MoveToTrash, OperationClass::Effect},
-        {"compress", Kind::Compress, OperationClass::Effect},
-        {"extract", Kind::ExtractHere, OperationClass::Effect},
-        {"keep-offline", Kind::KeepOffline, OperationClass::Effect},
-        {"automatic-storage", Kind::UseAutomaticStorage, OperationClass::Effect},
-        {"free-local-space", Kind::FreeLocalSpace, OperationClass::Effect},
-        {"retry-transfer", Kind::RetryTransfer, OperationClass::Effect},
+    const Row kRows[] = {
+        {"properties", command::ShowProperties{}, OperationClass::View},
+        {"sharing", command::ShowSharing{}, OperationClass::View},
+        {"history", command::OpenHistory{}, OperationClass::View},
+        {"availability", command::ShowAvailability{}, OperationClass::View},
+        {"send-nearby", command::SendNearby{}, OperationClass::View},
+        {"restore", command::Restore{}, OperationClass::Effect},
+        {"purge", command::DeletePermanently{}, OperationClass::Effect},
+        {"copy", command::Copy{}, OperationClass::Effect},
+        {"cut", command::Cut{}, OperationClass::Effect},
+        {"trash", command::MoveToTrash{}, OperationClass::Effect},
+        {"compress", command::Compress{}, OperationClass::Effect},
+        {"extract", command::ExtractHere{}, OperationClass::Effect},
+        {"keep-offline", command::KeepOffline{}, OperationClass::Effect},
+        {"automatic-storage", command::UseAutomaticStorage{}, OperationClass::Effect},
+        {"free-local-space", command::FreeLocalSpace{}, OperationClass::Effect},
+        {"retry-transfer", command::RetryTransfer{}, OperationClass::Effect},
     };
     const Row* row = nullptr;
     for (const auto& r : kRows)
@@ -113,12 +112,12 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
     if (is_archive_location() && row->cls == OperationClass::Effect)
         return InvokeOutcome::fail(i18n::tr("files-archive-read-only"));
     const auto trash = trash_files_folder();
-    if (row->kind == Kind::DeletePermanently && trash && fileops::path_starts_with(entry->path, *trash))
+    const bool purge = row->command.is<command::DeletePermanently>();
+    if (purge && trash && fileops::path_starts_with(entry->path, *trash))
         return InvokeOutcome::fail("Use the separately confirmed permanent-delete action for items already in Trash");
     const std::size_t index = static_cast<std::size_t>(entry - entries_.data());
     selection_.select_only(index);
-    command::Command c = command::Command::simple(row->kind);
-    if (row->kind == Kind::DeletePermanently) c = command::Command::with_paths(row->kind, {entry->path});
+    const command::Command c = purge ? command::Command(command::DeletePermanently{{entry->path}}) : row->command;
     if (!execute(c)) return InvokeOutcome::fail("file operation could not be applied");
     redraw_ = true;
     return InvokeOutcome::success();
@@ -235,14 +234,14 @@ std::vector<Resource> FileExplorerWidget::resources() {
             out.push_back(std::move(t));
         }
     }
-    append_place_resources(out);
+    places_.append_resources(out, sidebar_roots_, trash_files_folder());
     out.reserve(out.size() + entries_.size());
     for (const auto& entry : entries_) out.push_back(entry_resource(entry, command::entry_resource_id(entry.path)));
     return out;
 }
 
 std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
-    if (id.starts_with("files.place:")) return place_resource(id);
+    if (id.starts_with("files.place:")) return places_.resource(id, sidebar_roots_, trash_files_folder());
     if (id == command::folder_resource_id(location_)) {
         const bool folder_exists = is_directory(location_);
         Resource r;
@@ -290,7 +289,7 @@ std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
         paste.operation_class = OperationClass::Effect;
         if (clipboard_.empty()) paste.unavailable = {fileops::kPasteUnavailableCode, fileops::kPasteUnavailableText};
         r.operations.push_back(std::move(paste));
-        r.operations.push_back(favourite_operation());
+        r.operations.push_back(places_.favourite_operation(scope()));
         r.operations.push_back(folder_op("undo-trash", i18n::tr("files-undo-move-trash"), "undo-trash",
                                          OperationClass::Effect));
         r.operations.push_back(folder_op("empty-trash", i18n::tr("files-menu-empty-trash"), "empty-trash",
@@ -357,25 +356,24 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
             command::Command command;
         };
         using command::Command;
-        using command::Kind;
         const FolderCommand table[] = {
-            {"up", OperationClass::View, Command::simple(Kind::GoUp)},
-            {"back", OperationClass::View, Command::simple(Kind::GoBack)},
-            {"forward", OperationClass::View, Command::simple(Kind::GoForward)},
-            {"list", OperationClass::View, Command::set_view_mode(command::ViewMode::List)},
-            {"grid", OperationClass::View, Command::set_view_mode(command::ViewMode::Grid)},
-            {"sort-name", OperationClass::View, Command::set_sort_key(0)},
-            {"sort-size", OperationClass::View, Command::set_sort_key(1)},
-            {"sort-modified", OperationClass::View, Command::set_sort_key(2)},
-            {"sort-type", OperationClass::View, Command::set_sort_key(3)},
-            {"sort-ascending", OperationClass::View, Command::set_sort_direction(0)},
-            {"sort-descending", OperationClass::View, Command::set_sort_direction(1)},
-            {"zoom-in", OperationClass::View, Command::simple(Kind::ZoomIn)},
-            {"zoom-out", OperationClass::View, Command::simple(Kind::ZoomOut)},
-            {"hidden", OperationClass::View, Command::simple(Kind::ToggleHidden)},
-            {"shortcuts", OperationClass::View, Command::simple(Kind::ShowShortcuts)},
-            {"undo-trash", OperationClass::Effect, Command::simple(Kind::UndoTrash)},
-            {"empty-trash", OperationClass::Effect, Command::simple(Kind::RequestEmptyTrash)},
+            {"up", OperationClass::View, command::GoUp{}},
+            {"back", OperationClass::View, command::GoBack{}},
+            {"forward", OperationClass::View, command::GoForward{}},
+            {"list", OperationClass::View, command::SetViewMode{command::ViewMode::List}},
+            {"grid", OperationClass::View, command::SetViewMode{command::ViewMode::Grid}},
+            {"sort-name", OperationClass::View, command::SetSortKey{model::SortKey::Name}},
+            {"sort-size", OperationClass::View, command::SetSortKey{model::SortKey::Size}},
+            {"sort-modified", OperationClass::View, command::SetSortKey{model::SortKey::Modified}},
+            {"sort-type", OperationClass::View, command::SetSortKey{model::SortKey::Type}},
+            {"sort-ascending", OperationClass::View, command::SetSortDirection{model::SortDirection::Ascending}},
+            {"sort-descending", OperationClass::View, command::SetSortDirection{model::SortDirection::Descending}},
+            {"zoom-in", OperationClass::View, command::ZoomIn{}},
+            {"zoom-out", OperationClass::View, command::ZoomOut{}},
+            {"hidden", OperationClass::View, command::ToggleHidden{}},
+            {"shortcuts", OperationClass::View, command::ShowShortcuts{}},
+            {"undo-trash", OperationClass::Effect, command::UndoTrash{}},
+            {"empty-trash", OperationClass::Effect, command::RequestEmptyTrash{}},
         };
         if (name == "terminal") {
             if (inv.operation_class != OperationClass::Effect)
@@ -401,13 +399,9 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
                         inv.action == "files.new-from-template" || inv.action == "files.rename";
     if (writes && is_archive_location()) return InvokeOutcome::fail(i18n::tr("files-archive-read-only"));
     if (inv.action == "files.paste") {
-        if (clipboard_.empty()) return InvokeOutcome::fail(fileops::kClipboardEmpty);
-        auto report = clipboard_.paste_into(location_);
-        refresh();
-        if (!report) return InvokeOutcome::fail(fileops::kClipboardEmpty);
-        set_status(report->status());
-        auto result = report->action_result();
-        return result ? InvokeOutcome::success() : InvokeOutcome::fail(result.error());
+        auto [outcome, answer] = clipboard_.paste_invocation(scope());
+        apply(outcome);
+        return answer;
     }
     if (inv.action == "files.new-folder") {
         auto value = inv.text_args.find("value");

@@ -28,8 +28,6 @@ namespace file_explorer::files_app {
 
 namespace {
 
-using command::Command;
-using command::Kind;
 using vesk_actions::InvokeOutcome;
 using vesk_actions::Operation;
 using vesk_actions::OperationClass;
@@ -38,11 +36,6 @@ using vesk_actions::Resource;
 constexpr float kSidebarWidth = 232;
 // How long completion may work between two frames.
 constexpr auto kCompletionSlice = std::chrono::milliseconds(4);
-
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 float environment_scale(float s) { return std::isfinite(s) ? std::clamp(s, 0.5f, 4.0f) : 1.0f; }
 
@@ -56,7 +49,7 @@ std::string text_member(const nlohmann::json& payload, const char* name) {
 }  // namespace
 
 void FileExplorerWidget::init_chrome() {
-    favorites_ = views::FavoritesStore::load(config_.config_dir, config_.home, config_.user_dirs);
+    places_ = views::PlacesArea(views::FavoritesStore::load(config_.config_dir, config_.home, config_.user_dirs));
     reorder_ = std::make_shared<views::ReorderState>();
     toolbar_ = std::make_unique<views::FileToolbar>(channel_);
     auto sidebar = std::make_unique<views::PlacesSidebar>();
@@ -79,7 +72,7 @@ void FileExplorerWidget::build_chrome() {
     toolbar_->build();
 
     views::SidebarSetup setup;
-    setup.favourites = favorites_.places();
+    setup.favourites = places_.favourites().places();
     setup.system = views::system_places(sidebar_roots_, trash_files_folder());
     setup.current = location_;
     setup.scale = env_.scale;
@@ -166,8 +159,7 @@ void FileExplorerWidget::drop_dragged_items(vesk_ui::Point p) {
     // without their ".trashinfo" records; onto the Trash place they are
     // moved to the Trash as Delete does.
     if (!in_trash_folder() && fileops::is_trash_files_folder(*destination)) {
-        if (auto result = fileops::trash_selection(active_drag_->paths, trash_undo_))
-            finish_command(result->status, result->reload);
+        if (auto outcome = trash_.trash_paths(active_drag_->paths)) apply(*outcome);
         return;
     }
     const fileops::MoveSummary summary = fileops::move_items_into(active_drag_->paths, *destination);
@@ -189,32 +181,6 @@ void FileExplorerWidget::show_drop_target() {
     toolbar_->path_bar().set_drop_highlight(parent);
 }
 
-// --- commands ---------------------------------------------------------------
-
-std::optional<bool> FileExplorerWidget::execute_chrome_command(const Command& c) {
-    // Every change is written at once; a failed write keeps the list for
-    // this window only.
-    auto save = [this] { static_cast<void>(favorites_.save()); };
-    switch (c.kind) {
-        case Kind::AddFavourite:
-            if (!favorites_.add(c.path)) return false;
-            save();
-            set_status(i18n::tr("files-added-favourite"));
-            return true;
-        case Kind::RemoveFavourite:
-            if (!favorites_.remove(c.path)) return false;
-            save();
-            set_status(i18n::tr("files-removed-favourite"));
-            return true;
-        case Kind::ReorderFavourites:
-            if (!c.index || !favorites_.move(*c.index, c.index2)) return false;
-            save();
-            structure_dirty_ = true;
-            return true;
-        default: return std::nullopt;
-    }
-}
-
 bool FileExplorerWidget::pump_completion() {
     auto& bar = toolbar_->path_bar();
     if (!bar.busy()) return false;
@@ -224,58 +190,6 @@ bool FileExplorerWidget::pump_completion() {
 bool FileExplorerWidget::needs_idle_sync() const { return toolbar_->path_bar().busy(); }
 
 // --- resources and invocations ----------------------------------------------
-
-Operation FileExplorerWidget::favourite_operation() const {
-    const bool favourite = favorites_.find(location_) != nullptr;
-    Operation op;
-    op.name = favourite ? "remove-favorite" : "add-favorite";
-    op.title = favourite ? "Remove from Favourites" : "Add to Favourites";
-    op.action = "files.folder-command";
-    op.payload_json = nlohmann::json(op.name).dump();
-    op.operation_class = OperationClass::Effect;
-    if (is_archive_location() || !is_directory(location_))
-        op.unavailable = {"location_unavailable", "The current location cannot be a favourite"};
-    return op;
-}
-
-namespace {
-
-Resource place_resource_of(const views::Place& place) {
-    Resource r;
-    r.id = command::place_resource_id(place.path);
-    r.kind = "files.place";
-    r.label = place.label;
-    Operation open;
-    open.name = "open";
-    open.title = i18n::tr("files-menu-open");
-    open.action = "files.open";
-    open.payload_json = nlohmann::json(fileops::lossy_utf8(place.path)).dump();
-    open.operation_class = OperationClass::View;
-    r.operations.push_back(std::move(open));
-    return r;
-}
-
-}  // namespace
-
-void FileExplorerWidget::append_place_resources(std::vector<Resource>& out) const {
-    std::vector<views::Place> places = favorites_.places();
-    for (auto& p : views::system_places(sidebar_roots_, trash_files_folder())) places.push_back(std::move(p));
-    std::vector<std::string> seen;
-    for (const auto& place : places) {
-        Resource r = place_resource_of(place);
-        if (std::find(seen.begin(), seen.end(), r.id) != seen.end()) continue;
-        seen.push_back(r.id);
-        out.push_back(std::move(r));
-    }
-}
-
-std::optional<Resource> FileExplorerWidget::place_resource(std::string_view id) const {
-    std::vector<Resource> all;
-    append_place_resources(all);
-    for (auto& r : all)
-        if (r.id == id) return std::move(r);
-    return std::nullopt;
-}
 
 std::optional<InvokeOutcome> FileExplorerWidget::invoke_chrome(const vesk_actions::Invocation& inv,
                                                                const nlohmann::json& payload) {
@@ -294,14 +208,11 @@ std::optional<InvokeOutcome> FileExplorerWidget::invoke_chrome(const vesk_action
         return InvokeOutcome::success();
     }
     if (inv.action != "files.folder-command" || !payload.is_string()) return std::nullopt;
-    const std::string name = payload.get<std::string>();
-    if (name != "add-favorite" && name != "remove-favorite") return std::nullopt;
-    if (inv.operation_class != OperationClass::Effect) return InvokeOutcome::fail("file command has an invalid operation kind");
-    if (is_archive_location() || !is_directory(location_))
-        return InvokeOutcome::fail("the current location cannot be a favourite");
-    execute(Command::with_path(name == "add-favorite" ? Kind::AddFavourite : Kind::RemoveFavourite, location_));
-    structure_dirty_ = redraw_ = true;
-    return InvokeOutcome::success();
+    auto invoked = places_.invoke(inv, payload.get<std::string>(), scope());
+    if (!invoked) return std::nullopt;
+    apply(invoked->first);
+    redraw_ = true;
+    return invoked->second;
 }
 
 void FileExplorerWidget::append_chrome_access(vesk_ui::AccessNode& root) const {
@@ -317,12 +228,12 @@ void FileExplorerWidget::show_sidebar_for_scene() { shell_->snap_open(false); }
 vesk_ui::Point FileExplorerWidget::sidebar_row_centre(std::size_t i) const {
     const std::size_t system = views::system_places(sidebar_roots_, trash_files_folder()).size();
     const views::SidebarGeometry g{vesk_ui::Rect{0, 0, kSidebarWidth, 100000}, environment_scale(env_.scale),
-                                   favorites_.places().size(), system};
+                                   places_.favourites().places().size(), system};
     return g.row(i).center();
 }
 
 void FileExplorerWidget::set_favourite_drag_for_scene(std::size_t from, std::size_t to) {
-    const std::size_t n = favorites_.places().size();
+    const std::size_t n = places_.favourites().places().size();
     if (n < 2) return;
     from = std::min(from, n - 1);
     to = std::min(to, n - 1);

@@ -1,11 +1,14 @@
 // The one executor: every request of a child, a shortcut, a menu or the
-// action door ends here.
+// action door ends here. The root carries out the commands on its own state
+// (navigation, selection, view settings, rename, drags, menus and sheets);
+// every other command goes to the area that owns it.
 #include <functional>
 #include <unordered_map>
 
 #include "files_app/explorer_widget.h"
-#include "fileops/archive_commands.h"
-#include "fileops/archive_location.h"
+#include "files_app/terminal.h"
+#include "fileops/item_area.h"
+#include "fileops/paths.h"
 #include "i18n/i18n.h"
 #include "vesk_ui/services.h"
 
@@ -13,18 +16,17 @@ namespace file_explorer::files_app {
 
 namespace {
 
-using command::Kind;
+using namespace command;
+
+template <class... Ts>
+bool is_one_of(const Command& c) {
+    return (c.is<Ts>() || ...);
+}
 
 // Requests that would write into the browsed archive.
-bool writes_to_location(Kind kind) {
-    switch (kind) {
-        case Kind::OpenTerminal: case Kind::NewFolder: case Kind::StartRename: case Kind::CommitRename:
-        case Kind::MoveToTrash: case Kind::Copy: case Kind::Cut: case Kind::Paste: case Kind::ExtractHere:
-        case Kind::Compress: case Kind::NewFromTemplate: case Kind::ItemPressed: case Kind::StartDrag:
-            return true;
-        default:
-            return false;
-    }
+bool writes_to_location(const Command& c) {
+    return is_one_of<OpenTerminal, NewFolder, StartRename, CommitRename, MoveToTrash, Copy, Cut, Paste, ExtractHere,
+                     Compress, NewFromTemplate, ItemPressed, StartDrag>(c);
 }
 
 std::optional<model::SortKey> column_key(int column) {
@@ -44,86 +46,134 @@ bool FileExplorerWidget::drain_commands() {
     return changed;
 }
 
-bool FileExplorerWidget::execute(const command::Command& c) {
-    if (is_archive_location() && writes_to_location(c.kind)) {
+bool FileExplorerWidget::execute(const Command& c) {
+    if (is_archive_location() && writes_to_location(c)) {
         set_status(i18n::tr("files-archive-read-only"));
         return true;
     }
-    if (auto changed = execute_shell_command(c)) return *changed;
-    if (auto changed = execute_chrome_command(c)) return *changed;
-    const bool valid_index = c.index && *c.index < entries_.size();
-    switch (c.kind) {
-        case Kind::NavigateToPath: navigate(c.path); return true;
-        case Kind::OpenPath: open_path(c.path); return true;
-        case Kind::GoUp: go_up(); return true;
-        case Kind::GoBack: go_back(); return true;
-        case Kind::GoForward: go_forward(); return true;
-        case Kind::Refresh: refresh(); return true;
-        case Kind::ItemClicked:
-            if (valid_index) click_item(*c.index, c.flag_b, c.flag_a);
-            return valid_index;
-        case Kind::ContextMenuRequested:
-            prepare_context_selection(valid_index ? c.index : std::nullopt);
-            open_item_menu(float(last_pointer_x_), float(last_pointer_y_));
-            return true;
-        case Kind::OpenItem:
-            if (valid_index) open_entry(entries_[*c.index].path);
-            return valid_index;
-        case Kind::MoveCursor:
-            if (valid_index) move_cursor(*c.index, c.flag_a);
-            return valid_index;
-        case Kind::SortByColumn: {
-            auto key = column_key(c.number);
-            if (!key) return false;
-            resort([&] { model::sort_by_column(sort_, entries_, *key); });
-            return true;
-        }
-        case Kind::SetViewMode:
-            set_view_mode(c.number == 1 ? model::ViewMode::Grid : model::ViewMode::List);
-            return true;
-        case Kind::SetSortKey:
-            if (c.number < 0 || c.number > 3) return false;
-            resort([&] { model::set_sort_key(sort_, entries_, static_cast<model::SortKey>(c.number)); });
-            return true;
-        case Kind::ToggleSortDirection:
-            resort([&] { model::toggle_sort_direction(sort_, entries_); });
-            return true;
-        case Kind::SetSortDirection:
-            resort([&] {
-                model::set_sort_direction(sort_, entries_, c.number == 1 ? model::SortDirection::Descending
-                                                                         : model::SortDirection::Ascending);
-            });
-            return true;
-        case Kind::SelectAll: select_all(); return true;
-        case Kind::StartRename: start_rename(); return true;
-        case Kind::CommitRename: commit_rename(); return true;
-        case Kind::CancelRename: cancel_rename(); return true;
-        case Kind::ZoomIn: set_zoom_step(zoom_step_ + 1); return true;
-        case Kind::ZoomOut: set_zoom_step(zoom_step_ - 1); return true;
-        case Kind::ToggleHidden: toggle_hidden(); return true;
-        case Kind::ItemPressed:
-            armed_drag_ = ArmedDrag{c.path, c.x, c.y, c.flag_a};
-            return false;
-        case Kind::StartDrag: return start_drag(c.path, c.flag_a);
-        case Kind::ExtractHere:
-            return apply_outcome(fileops::extract_selected_archives(selected_paths(), location_));
-        case Kind::ExtractArchive: {
-            auto archive = fileops::find_archive_location(location_);
-            if (!archive) return false;
-            // A listing that shows the archive itself extracts it as the
-            // selection would, so that the reload shows the new folder.
-            for (std::size_t i = 0; i < entries_.size(); ++i) {
-                if (entries_[i].path != archive->archive) continue;
-                selection_.select_only(i);
-                return apply_outcome(fileops::extract_selected_archives({archive->archive}, location_));
-            }
-            return apply_outcome(fileops::extract_browsed_archive(archive->archive, location_));
-        }
-        case Kind::Compress: return apply_outcome(fileops::compress_selection(selected_paths(), location_));
-        default:
-            // Not available in this build: nothing happens and nothing is claimed.
-            return false;
+    if (auto changed = execute_own(c)) return *changed;
+    const Scope s = scope();
+    if (auto outcome = trash_.run(c, s)) return apply(*outcome);
+    if (auto outcome = clipboard_.run(c, s)) return apply(*outcome);
+    if (auto outcome = fileops::run_item_command(c, s)) return apply(*outcome);
+    if (auto outcome = places_.run(c, s)) return apply(*outcome);
+    // Not available in this build: nothing happens and nothing is claimed.
+    return false;
+}
+
+Scope FileExplorerWidget::scope() const {
+    Scope s;
+    s.location = location_;
+    s.in_archive = is_archive_location();
+    s.trash_files = trash_files_folder();
+    s.in_trash = s.trash_files && fileops::same_path(*s.trash_files, location_);
+    s.selected = selected_paths();
+    s.entries = entries_;
+    return s;
+}
+
+// In the order the seam promises: reload (which clears the status line),
+// selection, sheet, status.
+bool FileExplorerWidget::apply(const Outcome& o) {
+    if (o.select_before_reload) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].path == *o.select_before_reload) selection_.select_only(i);
     }
+    if (o.reload) refresh();
+    if (o.created) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (!fileops::same_path(entries_[i].path, *o.created)) continue;
+            selection_.select_only(i);
+            start_rename();
+            break;
+        }
+    }
+    if (o.sheet) open_sheet(*o.sheet);
+    if (o.status) set_status(*o.status);
+    if (o.relayout) structure_dirty_ = true;
+    return o.changed;
+}
+
+// The commands on the root's own state; none for the areas' commands.
+std::optional<bool> FileExplorerWidget::execute_own(const Command& c) {
+    const auto valid = [&](std::size_t index) { return index < entries_.size(); };
+    const auto resorted = [&](const std::function<void()>& sort) {
+        resort(sort);
+        return true;
+    };
+    return std::visit(
+        overloaded{
+            [&](const NavigateToPath& n) -> std::optional<bool> { return navigate(n.path), true; },
+            [&](const OpenPath& o) -> std::optional<bool> { return open_path(o.path), true; },
+            [&](const GoUp&) -> std::optional<bool> { return go_up(), true; },
+            [&](const GoBack&) -> std::optional<bool> { return go_back(), true; },
+            [&](const GoForward&) -> std::optional<bool> { return go_forward(), true; },
+            [&](const Refresh&) -> std::optional<bool> { return refresh(), true; },
+            [&](const ItemClicked& i) -> std::optional<bool> {
+                if (!valid(i.index)) return false;
+                click_item(i.index, i.shift, i.primary);
+                return true;
+            },
+            [&](const ContextMenuRequested& m) -> std::optional<bool> {
+                prepare_context_selection(m.index && valid(*m.index) ? m.index : std::nullopt);
+                open_item_menu(float(last_pointer_x_), float(last_pointer_y_));
+                return true;
+            },
+            [&](const OpenItem& o) -> std::optional<bool> {
+                if (!valid(o.index)) return false;
+                open_entry(entries_[o.index].path);
+                return true;
+            },
+            [&](const MoveCursor& m) -> std::optional<bool> {
+                if (!valid(m.index)) return false;
+                move_cursor(m.index, m.extend);
+                return true;
+            },
+            [&](const SortByColumn& s) -> std::optional<bool> {
+                auto key = column_key(s.column);
+                if (!key) return false;
+                return resorted([&] { model::sort_by_column(sort_, entries_, *key); });
+            },
+            [&](const SetViewMode& v) -> std::optional<bool> { return set_view_mode(v.mode), true; },
+            [&](const SetSortKey& s) -> std::optional<bool> {
+                return resorted([&] { model::set_sort_key(sort_, entries_, s.key); });
+            },
+            [&](const ToggleSortDirection&) -> std::optional<bool> {
+                return resorted([&] { model::toggle_sort_direction(sort_, entries_); });
+            },
+            [&](const SetSortDirection& s) -> std::optional<bool> {
+                return resorted([&] { model::set_sort_direction(sort_, entries_, s.direction); });
+            },
+            [&](const SelectAll&) -> std::optional<bool> { return select_all(), true; },
+            [&](const StartRename&) -> std::optional<bool> { return start_rename(), true; },
+            [&](const CommitRename&) -> std::optional<bool> { return commit_rename(), true; },
+            [&](const CancelRename&) -> std::optional<bool> { return cancel_rename(), true; },
+            [&](const ZoomIn&) -> std::optional<bool> { return set_zoom_step(zoom_step_ + 1), true; },
+            [&](const ZoomOut&) -> std::optional<bool> { return set_zoom_step(zoom_step_ - 1), true; },
+            [&](const ToggleHidden&) -> std::optional<bool> { return toggle_hidden(), true; },
+            [&](const ItemPressed& p) -> std::optional<bool> {
+                armed_drag_ = ArmedDrag{p.path, p.x, p.y, p.folder};
+                return false;
+            },
+            [&](const StartDrag& d) -> std::optional<bool> { return start_drag(d.path, d.folder); },
+            // Menus and sheets.
+            [&](const ShowViewMenu&) -> std::optional<bool> { return open_view_options_menu(), true; },
+            [&](const ShowSortMenu&) -> std::optional<bool> { return open_sort_menu(), true; },
+            [&](const ShowTemplateMenu&) -> std::optional<bool> { return open_template_menu_beside(false), true; },
+            [&](const FavouriteContextMenu& f) -> std::optional<bool> {
+                pending_place_menu_ = f.path;
+                return true;
+            },
+            [&](const ShowShortcuts&) -> std::optional<bool> { return open_sheet(shortcuts_sheet()), true; },
+            [&](const ShowProperties&) -> std::optional<bool> { return show_properties(); },
+            // A terminal that cannot start is dropped without a message.
+            [&](const OpenTerminal&) -> std::optional<bool> {
+                static_cast<void>(start_terminal(location_));
+                return false;
+            },
+            [](const auto&) -> std::optional<bool> { return std::nullopt; },
+        },
+        c.payload());
 }
 
 // Re-sorting moves entries; the selection follows them by path so that a
@@ -167,11 +217,10 @@ std::vector<std::string> FileExplorerWidget::selected_paths() const {
     return paths;
 }
 
-// Shows an operation's outcome; a reload comes first because loading clears
-// the status message.
-bool FileExplorerWidget::apply_outcome(const fileops::ArchiveCommandOutcome& outcome) {
-    if (outcome.reload) refresh();
-    set_status(outcome.status);
+bool FileExplorerWidget::show_properties() {
+    const auto primary = selection_.primary();
+    if (!primary || *primary >= entries_.size()) return false;
+    open_sheet(properties_sheet(entries_[*primary]));
     return true;
 }
 

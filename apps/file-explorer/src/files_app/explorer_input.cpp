@@ -13,7 +13,6 @@ namespace file_explorer::files_app {
 namespace {
 
 using command::Command;
-using command::Kind;
 namespace mods = vesk_ui::mods;
 
 constexpr double kDragThreshold = 6.0;
@@ -37,7 +36,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
             std::hypot(pos.x - armed_drag_->x, pos.y - armed_drag_->y) > kDragThreshold) {
             auto armed = *armed_drag_;
             armed_drag_.reset();
-            changed = execute(Command::start_drag(armed.path, armed.folder)) || changed;
+            changed = execute(command::StartDrag{armed.path, armed.folder}) || changed;
         }
         // The drag card follows the pointer.
         if (active_drag_ && !active_drag_->client_drag) redraw_ = ctx.redraw = true;
@@ -81,8 +80,8 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
 
     // Primary + wheel zooms and never scrolls.
     if (const auto* w = event.wheel(); w && (w->modifiers & mods::primary)) {
-        if (w->dy > 0) changed = execute(Command::simple(Kind::ZoomIn)) || changed;
-        else if (w->dy < 0) changed = execute(Command::simple(Kind::ZoomOut)) || changed;
+        if (w->dy > 0) changed = execute(command::ZoomIn{}) || changed;
+        else if (w->dy < 0) changed = execute(command::ZoomOut{}) || changed;
         ctx.redraw = ctx.redraw || changed;
         ctx.handled = true;
         return true;
@@ -148,7 +147,7 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
     const std::size_t count = entries_.size();
     auto cursor_to = [&](std::size_t index) {
         if (count == 0) return false;
-        channel_->push(Command::move_cursor(index, shift));
+        channel_->push(command::MoveCursor{index, shift});
         return true;
     };
     const auto primary_index = selection_.primary();
@@ -156,7 +155,7 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
     if (!primary) {
         if (key.named("Enter")) {
             if (primary_index && selection_.is_selected(*primary_index) && *primary_index < count) {
-                channel_->push(Command::open_item(*primary_index));
+                channel_->push(command::OpenItem{*primary_index});
                 return true;
             }
             return false;
@@ -171,25 +170,25 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
         }
         if (key.named("End")) return cursor_to(count - 1);
         if (key.named("Home")) return cursor_to(0);
-        if (key.named("Backspace")) return channel_->push(Command::simple(Kind::GoUp)), true;
-        if (key.named("Delete")) return channel_->push(Command::simple(Kind::MoveToTrash)), true;
+        if (key.named("Backspace")) return channel_->push(command::GoUp{}), true;
+        if (key.named("Delete")) return channel_->push(command::MoveToTrash{}), true;
         if (key.named("Escape")) {
             selection_.clear();
             last_click_.reset();
             return true;
         }
-        if (key.named("F1") || key.text == "?") return channel_->push(Command::simple(Kind::ShowShortcuts)), true;
-        if (key.named("F2")) return channel_->push(Command::simple(Kind::StartRename)), true;
-        if (key.named("F5")) return channel_->push(Command::simple(Kind::Refresh)), true;
+        if (key.named("F1") || key.text == "?") return channel_->push(command::ShowShortcuts{}), true;
+        if (key.named("F2")) return channel_->push(command::StartRename{}), true;
+        if (key.named("F5")) return channel_->push(command::Refresh{}), true;
         if (key.named("ContextMenu")) return open_keyboard_menu();
         if (key.named("Tab")) return cycle_focus(shift);
         return false;
     }
 
-    if (shift && is_char(key, 'n')) return channel_->push(Command::simple(Kind::NewFolder)), true;
+    if (shift && is_char(key, 'n')) return channel_->push(command::NewFolder{}), true;
     if (shift) {
         if (key.text == "+" || key.text == "_") {
-            channel_->push(Command::simple(key.text == "+" ? Kind::ZoomIn : Kind::ZoomOut));
+            key.text == "+" ? channel_->push(command::ZoomIn{}) : channel_->push(command::ZoomOut{});
             return true;
         }
         return false;
@@ -198,14 +197,14 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
         begin_location_edit();
         return true;
     }
-    if (is_char(key, 'a')) return channel_->push(Command::simple(Kind::SelectAll)), true;
-    if (is_char(key, 'c')) return channel_->push(Command::simple(Kind::Copy)), true;
-    if (is_char(key, 'x')) return channel_->push(Command::simple(Kind::Cut)), true;
-    if (is_char(key, 'v')) return channel_->push(Command::simple(Kind::Paste)), true;
-    if (is_char(key, 'z')) return channel_->push(Command::simple(Kind::UndoTrash)), true;
-    if (is_char(key, 'h')) return channel_->push(Command::simple(Kind::ToggleHidden)), true;
-    if (key.text == "+" || key.text == "=") return channel_->push(Command::simple(Kind::ZoomIn)), true;
-    if (key.text == "-" || key.text == "_") return channel_->push(Command::simple(Kind::ZoomOut)), true;
+    if (is_char(key, 'a')) return channel_->push(command::SelectAll{}), true;
+    if (is_char(key, 'c')) return channel_->push(command::Copy{}), true;
+    if (is_char(key, 'x')) return channel_->push(command::Cut{}), true;
+    if (is_char(key, 'v')) return channel_->push(command::Paste{}), true;
+    if (is_char(key, 'z')) return channel_->push(command::UndoTrash{}), true;
+    if (is_char(key, 'h')) return channel_->push(command::ToggleHidden{}), true;
+    if (key.text == "+" || key.text == "=") return channel_->push(command::ZoomIn{}), true;
+    if (key.text == "-" || key.text == "_") return channel_->push(command::ZoomOut{}), true;
     if (key.text == "0") {
         set_zoom_step(0);
         return true;

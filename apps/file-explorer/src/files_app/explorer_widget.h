@@ -12,14 +12,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "command/area.h"
 #include "command/command.h"
-#include "fileops/clipboard.h"
-#include "fileops/trash_commands.h"
+#include "fileops/clipboard_area.h"
+#include "fileops/trash_area.h"
 #include "files_app/menus.h"
 #include "files_app/sheets.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
-#include "views/favorites/favorites.h"
+#include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
 #include "vesk_ui/widgets/status_bubble.h"
 #include "vesk_ui/sysdirs.h"
@@ -34,10 +35,6 @@ class ContextMenu;
 class Button;
 class NavShell;
 }  // namespace vesk_ui::widgets
-
-namespace file_explorer::fileops {
-struct ArchiveCommandOutcome;
-}
 
 namespace file_explorer::views {
 class FileView;
@@ -163,14 +160,14 @@ public:
     void close_sheet();
     const std::optional<Sheet>& sheet() const { return sheet_; }
     bool sheet_focused() const { return sheet_focused_; }
-    const std::optional<fileops::TrashUndoRecord>& trash_undo() const { return trash_undo_; }
-    void set_trash_undo_for_scene(fileops::TrashUndoRecord record) { trash_undo_ = std::move(record); }
-    const fileops::FileClipboard& clipboard() const { return clipboard_; }
+    const std::optional<fileops::TrashUndoRecord>& trash_undo() const { return trash_.undo(); }
+    void set_trash_undo_for_scene(fileops::TrashUndoRecord record) { trash_.set_undo_for_scene(std::move(record)); }
+    const fileops::FileClipboard& clipboard() const { return clipboard_.clipboard(); }
 
     // --- chrome (explorer_chrome.cpp) ---------------------------------------
     // The places sidebar in the navigation shell, the toolbar with the path
     // bar, and the favourites they show.
-    const views::FavoritesStore& favourites() const { return favorites_; }
+    const views::FavoritesStore& favourites() const { return places_.favourites(); }
     views::FileToolbar* toolbar() const { return toolbar_.get(); }
     views::PlacesSidebar* sidebar() const { return sidebar_; }
     vesk_ui::widgets::NavShell* nav_shell() const { return shell_.get(); }
@@ -231,7 +228,10 @@ private:
     };
 
     std::vector<std::string> roots_for_load() const;
-    bool apply_outcome(const fileops::ArchiveCommandOutcome& outcome);
+    // The root's view of its own state for an area, and what an area asked for.
+    command::Scope scope() const;
+    bool apply(const command::Outcome& outcome);
+    std::optional<bool> execute_own(const command::Command& c);
     const model::FileEntry* entry_for_resource(std::string_view id) const;
     vesk_actions::Resource entry_resource(const model::FileEntry& entry, std::string id) const;
     vesk_actions::InvokeOutcome invoke_entry_command(const vesk_actions::Invocation& inv,
@@ -259,8 +259,6 @@ private:
     vesk_ui::Rect toolbar_rect() const;
     std::optional<vesk_ui::Rect> view_options_button_rect() const;
     std::optional<vesk_ui::Rect> sort_control_rect() const;
-    bool is_home_favourite(const std::string& path) const;
-    bool is_removable_favourite(const std::string& path) const;
     bool in_trash_folder() const;
     MenuAnchor anchor_at(const std::optional<vesk_ui::Rect>& control) const;
     void install_main_menu(const std::vector<MenuEntry>& entries, float x, float y);
@@ -272,14 +270,8 @@ private:
     bool handle_sheet_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx);
     void draw_overlay(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx);
     std::optional<vesk_ui::AccessNode> overlay_access_node() const;
-    // Some(changed) for the commands carried out there, none for the rest.
-    std::optional<bool> execute_shell_command(const command::Command& c);
     std::vector<std::string> selected_paths() const;
-    void finish_command(const std::string& status, bool reload);
-    void finish_creation(const std::optional<std::string>& created, const std::string& status);
     bool show_properties();
-    bool move_selection_to_trash();
-    bool request_empty_trash();
     vesk_ui::Rect bubble_box_;
 
     // Chrome (explorer_chrome.cpp).
@@ -293,11 +285,7 @@ private:
     std::optional<std::string> drop_destination(vesk_ui::Point p) const;
     void drop_dragged_items(vesk_ui::Point p);
     void show_drop_target();
-    std::optional<bool> execute_chrome_command(const command::Command& c);
     bool pump_completion();
-    vesk_actions::Operation favourite_operation() const;
-    void append_place_resources(std::vector<vesk_actions::Resource>& out) const;
-    std::optional<vesk_actions::Resource> place_resource(std::string_view id) const;
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
     void append_chrome_access(vesk_ui::AccessNode& root) const;
@@ -367,13 +355,12 @@ private:
     std::unique_ptr<vesk_ui::widgets::NavShell> shell_;
     views::PlacesSidebar* sidebar_ = nullptr;  // owned by shell_
     ContentColumn* content_ = nullptr;         // owned by shell_
-    views::FavoritesStore favorites_;
     std::shared_ptr<views::ReorderState> reorder_;
     FocusArea focus_area_ = FocusArea::Content;
     bool structure_dirty_ = true;
     bool redraw_ = true;
 
-    // Menus, sheets, the Trash undo record and the file clipboard.
+    // Menus and sheets.
     std::unique_ptr<vesk_ui::widgets::ContextMenu> main_menu_;
     std::vector<std::optional<command::Command>> main_menu_commands_;
     std::unique_ptr<vesk_ui::widgets::ContextMenu> template_menu_;
@@ -385,8 +372,11 @@ private:
     bool sheet_pressed_ = false;  // the primary button went down while the sheet was open
     bool sheet_close_hovered_ = false;
     std::unique_ptr<vesk_ui::widgets::Button> sheet_button_;
-    std::optional<fileops::TrashUndoRecord> trash_undo_;
-    fileops::FileClipboard clipboard_;
+
+    // The areas: each keeps one subsystem's state in its own module.
+    fileops::TrashArea trash_;
+    fileops::ClipboardArea clipboard_;
+    views::PlacesArea places_;
 };
 
 }  // namespace file_explorer::files_app

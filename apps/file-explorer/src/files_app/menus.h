@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command.h"
+#include "command/sheet.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
 
@@ -19,17 +19,8 @@ struct TemplateItem;
 
 namespace file_explorer::files_app {
 
-enum class MenuCheck : std::uint8_t { None, Unchecked, Checked };
-
-// One entry. An empty label without a command is a separator; a label
-// without a command is shown disabled.
-struct MenuEntry {
-    std::string label;
-    std::optional<command::Command> command;
-    MenuCheck check = MenuCheck::None;
-
-    bool is_separator() const { return label.empty() && !command; }
-};
+using command::MenuCheck;
+using command::MenuEntry;
 
 // The state the menus depend on.
 struct MenuContext {

@@ -12,7 +12,6 @@ namespace file_explorer::files_app {
 namespace {
 
 using command::Command;
-using command::Kind;
 using vesk_ui::widgets::ContextMenu;
 
 // Menus are sized inside this box, so that their rows can be hit at once.
@@ -32,7 +31,7 @@ constexpr float kCompactToolbarWidth = 760;
 // "New File  ›" is drawn with a chevron instead of its trailing arrow.
 std::string menu_label(const MenuEntry& entry) {
     std::string label = entry.label;
-    if (entry.command && entry.command->kind == Kind::ShowTemplateMenu) {
+    if (entry.command && entry.command->is<command::ShowTemplateMenu>()) {
         const std::string arrow = "\xE2\x80\xBA";  // ›
         if (label.ends_with(arrow)) label.resize(label.size() - arrow.size());
         while (!label.empty() && label.back() == ' ') label.pop_back();
@@ -52,7 +51,7 @@ std::unique_ptr<ContextMenu> make_menu(const std::vector<MenuEntry>& entries, co
         if (entry.check != MenuCheck::None) item.checked = entry.check == MenuCheck::Checked;
         if (entry.command) {
             item.hint = shortcut_hint(*entry.command);
-            item.submenu = entry.command->kind == Kind::ShowTemplateMenu;
+            item.submenu = entry.command->is<command::ShowTemplateMenu>();
         }
         menu->push(std::move(item));
         commands.push_back(entry.command);
@@ -77,16 +76,6 @@ std::optional<vesk_ui::Rect> FileExplorerWidget::view_options_button_rect() cons
 }
 std::optional<vesk_ui::Rect> FileExplorerWidget::sort_control_rect() const { return toolbar_->sort_control_rect(); }
 
-bool FileExplorerWidget::is_home_favourite(const std::string& path) const {
-    const views::Place* favourite = favorites_.find(path);
-    return favourite && favourite->home;
-}
-
-bool FileExplorerWidget::is_removable_favourite(const std::string& path) const {
-    const views::Place* favourite = favorites_.find(path);
-    return favourite && !favourite->home;
-}
-
 bool FileExplorerWidget::in_trash_folder() const {
     const auto trash = trash_files_folder();
     return trash && fileops::same_path(*trash, location_);
@@ -106,8 +95,8 @@ MenuContext FileExplorerWidget::menu_context() const {
     c.show_hidden = show_hidden_;
     c.toolbar_compact = toolbar_compact();
     c.can_go_forward = !forward_stack_.empty();
-    c.has_trash_undo = trash_undo_.has_value();
-    c.location_removable_favourite = is_removable_favourite(location_);
+    c.has_trash_undo = trash_.has_undo();
+    c.location_removable_favourite = places_.is_removable_favourite(location_);
     c.view_mode = view_mode_;
     c.sort = sort_;
     return c;
@@ -126,7 +115,7 @@ void FileExplorerWidget::install_main_menu(const std::vector<MenuEntry>& entries
 void FileExplorerWidget::open_item_menu(float x, float y) { install_main_menu(item_menu(menu_context()), x, y); }
 
 void FileExplorerWidget::open_place_menu(const std::string& path) {
-    install_main_menu(place_menu(path, is_home_favourite(path)), float(last_pointer_x_), float(last_pointer_y_));
+    install_main_menu(place_menu(path, places_.is_home_favourite(path)), float(last_pointer_x_), float(last_pointer_y_));
 }
 
 FileExplorerWidget::MenuAnchor FileExplorerWidget::anchor_at(const std::optional<vesk_ui::Rect>& control) const {
@@ -180,7 +169,7 @@ void FileExplorerWidget::open_template_menu_beside(bool by_pointer) {
     open_template_menu(m.right - kSubmenuOverlap, y);
     // The entry that leads to the submenu stays lit while it is shown.
     for (std::size_t i = 0; template_menu_open_ && i < main_menu_commands_.size(); ++i)
-        if (main_menu_commands_[i] && main_menu_commands_[i]->kind == Kind::ShowTemplateMenu) main_menu_->set_highlight(i);
+        if (main_menu_commands_[i] && main_menu_commands_[i]->is<command::ShowTemplateMenu>()) main_menu_->set_highlight(i);
 }
 
 void FileExplorerWidget::close_menus() {
@@ -234,7 +223,7 @@ void FileExplorerWidget::run_menu_choice(bool from_submenu, std::size_t index, b
         return;
     }
     const Command chosen = *commands[index];
-    if (chosen.kind == Kind::ShowTemplateMenu) {
+    if (chosen.is<command::ShowTemplateMenu>()) {
         open_template_menu_beside(by_pointer);
         return;
     }

@@ -16,8 +16,6 @@ namespace file_explorer::files_app {
 
 namespace {
 
-using command::Command;
-using command::Kind;
 using vesk_ui::Rect;
 
 constexpr float kInset = 24;        // texts and button from the panel's sides
@@ -31,54 +29,6 @@ std::string counted(const char* id, std::size_t count) {
 }
 
 }  // namespace
-
-// --- actions -------------------------------------------------------------
-
-std::string SheetAction::label() const {
-    switch (kind) {
-        case SheetActionKind::DestructiveEviction: return i18n::tr("files-destructive-eviction-confirm");
-        case SheetActionKind::PermanentDelete: return i18n::tr("files-permanent-delete-confirm");
-        case SheetActionKind::EmptyTrash: return i18n::tr("files-empty-trash-confirm");
-        case SheetActionKind::ApplySafeMerge: return i18n::tr("files-merge-apply-safe");
-        case SheetActionKind::ChooseNearbyDestination: return i18n::tr("files-nearby-choose-destination");
-        case SheetActionKind::RetryNearbyTransfer: return i18n::tr("files-nearby-retry");
-    }
-    return {};
-}
-
-std::string SheetAction::detail() const {
-    switch (kind) {
-        case SheetActionKind::DestructiveEviction: return i18n::tr("files-destructive-eviction-loss");
-        case SheetActionKind::PermanentDelete:
-        case SheetActionKind::EmptyTrash: return i18n::tr("files-permanent-delete-loss");
-        case SheetActionKind::ApplySafeMerge: return i18n::tr("files-merge-apply-safe-detail");
-        case SheetActionKind::ChooseNearbyDestination: return i18n::tr("files-nearby-consent-detail");
-        case SheetActionKind::RetryNearbyTransfer: return i18n::tr("files-nearby-retry-detail");
-    }
-    return {};
-}
-
-Command SheetAction::command() const {
-    switch (kind) {
-        case SheetActionKind::DestructiveEviction: return Command::with_paths(Kind::EvictDestructively, paths);
-        case SheetActionKind::PermanentDelete: return Command::with_paths(Kind::DeletePermanently, paths);
-        case SheetActionKind::EmptyTrash: return Command::simple(Kind::EmptyTrash);
-        case SheetActionKind::ApplySafeMerge: {
-            Command c = Command::with_path(Kind::ResolveConflict, conflict);
-            c.text = "merge";
-            c.text2 = version;
-            return c;
-        }
-        case SheetActionKind::ChooseNearbyDestination: return Command::with_path(Kind::ShowNearbyDestinations, transfer);
-        case SheetActionKind::RetryNearbyTransfer: return Command::with_path(Kind::RetryNearby, transfer);
-    }
-    return Command::simple(Kind::Refresh);
-}
-
-bool SheetAction::destructive() const {
-    return kind == SheetActionKind::DestructiveEviction || kind == SheetActionKind::PermanentDelete ||
-           kind == SheetActionKind::EmptyTrash;
-}
 
 // --- geometry ------------------------------------------------------------
 
@@ -236,24 +186,6 @@ Sheet shortcuts_sheet() {
                            "files-shortcuts-edit", "files-shortcuts-hidden", "files-shortcuts-size",
                            "files-shortcuts-context", "files-shortcuts-close"})
         sheet.lines.push_back(i18n::tr(id));
-    return sheet;
-}
-
-Sheet permanent_delete_sheet(std::vector<std::string> paths) {
-    Sheet sheet;
-    sheet.title = counted("files-permanent-delete-title", paths.size());
-    sheet.summary = counted("files-permanent-delete-summary", paths.size());
-    sheet.lines.push_back(i18n::tr("files-permanent-delete-loss"));
-    sheet.action = SheetAction{SheetActionKind::PermanentDelete, std::move(paths), {}, {}, {}};
-    return sheet;
-}
-
-Sheet empty_trash_sheet(std::size_t count) {
-    Sheet sheet;
-    sheet.title = i18n::tr("files-empty-trash-title");
-    sheet.summary = counted("files-empty-trash-summary", count);
-    sheet.lines.push_back(i18n::tr("files-permanent-delete-loss"));
-    sheet.action = SheetAction{SheetActionKind::EmptyTrash, {}, {}, {}, {}};
     return sheet;
 }
 

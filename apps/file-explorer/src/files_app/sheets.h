@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command/command.h"
+#include "command/sheet.h"
 #include "model/file_entry.h"
 #include "vesk_ui/access.h"
 #include "vesk_ui/geometry.h"
@@ -26,37 +26,9 @@ class Button;
 
 namespace file_explorer::files_app {
 
-enum class SheetActionKind : std::uint8_t {
-    DestructiveEviction, PermanentDelete, EmptyTrash, ApplySafeMerge, ChooseNearbyDestination, RetryNearbyTransfer,
-};
-
-// The confirm button: what it says and the command it runs.
-struct SheetAction {
-    SheetActionKind kind = SheetActionKind::EmptyTrash;
-    std::vector<std::string> paths;  // destructive eviction, permanent delete
-    std::string conflict;            // apply safe merge
-    std::string version;             // apply safe merge
-    std::string transfer;            // nearby destination and retry
-
-    // The button's label.
-    std::string label() const;
-    // What the button does, for assistive technology.
-    std::string detail() const;
-    command::Command command() const;
-    // Deletes or gives up data: drawn as a danger button.
-    bool destructive() const;
-
-    bool operator==(const SheetAction&) const = default;
-};
-
-struct Sheet {
-    std::string title;
-    std::string summary;
-    std::vector<std::string> lines;
-    std::optional<SheetAction> action;
-
-    bool operator==(const Sheet&) const = default;
-};
+using command::Sheet;
+using command::SheetAction;
+using command::SheetActionKind;
 
 // Geometry in layout units, from the root widget's bounds.
 inline constexpr std::size_t kSheetMaxLines = 14;
@@ -86,7 +58,5 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const vesk_ui::Rect& r
 // --- the sheets of the shell ---------------------------------------------
 Sheet properties_sheet(const model::FileEntry& entry);
 Sheet shortcuts_sheet();
-Sheet permanent_delete_sheet(std::vector<std::string> paths);
-Sheet empty_trash_sheet(std::size_t count);
 
 }  // namespace file_explorer::files_app

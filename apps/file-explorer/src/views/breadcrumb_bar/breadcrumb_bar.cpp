@@ -83,7 +83,7 @@ std::optional<std::size_t> BreadcrumbBar::crumb_at(vesk_ui::Point p) const {
 
 void BreadcrumbBar::activate(std::size_t crumb) {
     if (crumb >= crumbs_.size()) return;
-    if (commands_) commands_->push(command::Command::with_path(command::Kind::NavigateToPath, crumbs_[crumb].target));
+    if (commands_) commands_->push(command::NavigateToPath{crumbs_[crumb].target});
 }
 
 void BreadcrumbBar::move_focus(int delta) {

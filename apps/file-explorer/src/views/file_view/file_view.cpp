@@ -105,7 +105,7 @@ bool FileView::on_pointer(const vesk_ui::PointerEvent& e, vesk_ui::EventContext&
             if (hit != hover_) ctx.redraw = true;
             hover_ = hit;
             if (press_ && std::hypot(p.x - press_->position.x, p.y - press_->position.y) > drag_threshold) {
-                push(command::Command::start_drag(press_->path, press_->is_dir));
+                push(command::StartDrag{press_->path, press_->is_dir});
                 press_.reset();
             }
             return false;
@@ -119,7 +119,7 @@ bool FileView::on_pointer(const vesk_ui::PointerEvent& e, vesk_ui::EventContext&
     if (e.button == vesk_ui::Button::Secondary) {
         auto hit = geometry_.hit_test(p, viewport_, entries_.size());
         if (hit && !selection_.is_selected(*hit)) selection_.select_only(*hit);
-        push(command::Command::context_menu_requested(hit));
+        push(command::ContextMenuRequested{hit});
         ctx.redraw = true;
         ctx.handled = true;
         return true;
@@ -131,7 +131,7 @@ bool FileView::on_pointer(const vesk_ui::PointerEvent& e, vesk_ui::EventContext&
 bool FileView::on_primary_press(Point p, std::uint32_t modifiers, vesk_ui::EventContext& ctx) {
     if (geometry_.in_header(p, viewport_)) {
         if (auto column = geometry_.header_hit(p, viewport_))
-            push(command::Command::sort_by_column(static_cast<int>(*column)));
+            push(command::SortByColumn{static_cast<int>(*column)});
         ctx.handled = true;
         return true;
     }
@@ -140,11 +140,11 @@ bool FileView::on_primary_press(Point p, std::uint32_t modifiers, vesk_ui::Event
     bool primary = (modifiers & vesk_ui::mods::primary) != 0;
     bool shift = (modifiers & vesk_ui::mods::shift) != 0;
     selection_.apply_click(*hit, primary, shift);
-    push(command::Command::item_clicked(*hit, primary, shift));
+    push(command::ItemClicked{*hit, primary, shift});
     if (!primary && !shift) {
         const model::FileEntry& entry = entries_[*hit];
         press_ = Press{entry.path, entry.is_dir, p};
-        push(command::Command::item_pressed(entry.path, p.x, p.y, entry.is_dir));
+        push(command::ItemPressed{entry.path, p.x, p.y, entry.is_dir});
     }
     ctx.redraw = true;
     ctx.handled = true;
@@ -156,7 +156,7 @@ bool FileView::on_key(const vesk_ui::KeyEvent& e, vesk_ui::EventContext& ctx) {
     std::optional<GridMove> move = grid_move_for_key(e.key);
     if (!move) return false;
     std::size_t target = grid_step(selection_.primary(), *move, geometry_.cells().columns, entries_.size());
-    push(command::Command::move_cursor(target, e.has(vesk_ui::mods::shift)));
+    push(command::MoveCursor{target, e.has(vesk_ui::mods::shift)});
     ctx.handled = true;
     return true;
 }

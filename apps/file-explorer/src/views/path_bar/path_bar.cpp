@@ -63,7 +63,7 @@ void PathBar::apply_layout(const vesk_ui::Rect& bounds) {
 }
 
 void PathBar::submit(const std::string& text) {
-    if (commands_) commands_->push(command::Command::with_path(command::Kind::NavigateToPath, source_->resolve(text)));
+    if (commands_) commands_->push(command::NavigateToPath{source_->resolve(text)});
 }
 
 bool PathBar::settle(vesk_ui::EventContext& ctx) {

@@ -16,7 +16,6 @@ namespace file_explorer::views {
 namespace {
 
 using command::Command;
-using command::Kind;
 using vesk_ui::Rect;
 
 constexpr float kIconSize = 16;
@@ -61,11 +60,11 @@ void PlacesSidebar::push(Command c) {
 }
 
 void PlacesSidebar::open(std::size_t i) {
-    if (i < size()) push(Command::with_path(Kind::NavigateToPath, place(i).path));
+    if (i < size()) push(command::NavigateToPath{place(i).path});
 }
 
 void PlacesSidebar::ask_menu(std::size_t i) {
-    if (is_favourite(i)) push(Command::with_path(Kind::FavouriteContextMenu, favourites_[i].path));
+    if (is_favourite(i)) push(command::FavouriteContextMenu{favourites_[i].path});
 }
 
 bool PlacesSidebar::on_pointer(const vesk_ui::PointerEvent& p, vesk_ui::EventContext& ctx) {
@@ -115,7 +114,7 @@ bool PlacesSidebar::on_pointer(const vesk_ui::PointerEvent& p, vesk_ui::EventCon
             if (p.button != vesk_ui::Button::Primary || !drag.pressed) return false;
             const std::size_t from = *drag.pressed;
             if (!drag.dragging) open(from);
-            else if (drag.target != from) push(Command::reorder_favourites(from, drag.target));
+            else if (drag.target != from) push(command::ReorderFavourites{from, drag.target});
             drag = ReorderState{};
             hover_ = place_at(at);
             ctx.redraw = ctx.handled = true;

@@ -14,7 +14,6 @@ namespace file_explorer::views {
 namespace {
 
 using command::Command;
-using command::Kind;
 using vesk_ui::Icon;
 using vesk_ui::Rect;
 using vesk_ui::widgets::Button;
@@ -56,9 +55,9 @@ void FileToolbar::push(Command c) {
     if (commands_) commands_->push(std::move(c));
 }
 
-void FileToolbar::add_button(std::vector<Control>& group, std::string id, const char* message, Icon icon, Kind kind,
+void FileToolbar::add_button(std::vector<Control>& group, std::string id, const char* message, Icon icon, Command command,
                              bool enabled) {
-    auto button = std::make_unique<IconButton>(i18n::tr(message), icon, [this, kind] { push(Command::simple(kind)); });
+    auto button = std::make_unique<IconButton>(i18n::tr(message), icon, [this, command] { push(command); });
     button->set_variant(Button::Variant::Flat).set_enabled(enabled).set_id(id);
     group.push_back({std::move(button), std::move(id), button_width});
 }
@@ -93,9 +92,9 @@ void FileToolbar::build() {
     right_.clear();
     view_mode_ = nullptr;
 
-    add_button(left_, "files.back", "files-back", Icon::Back, Kind::GoBack, state_.can_go_back);
-    if (!compact_) add_button(left_, "files.forward", "files-forward", Icon::Forward, Kind::GoForward, state_.can_go_forward);
-    add_button(left_, "files.up", "files-up", Icon::Up, Kind::GoUp, state_.can_go_up);
+    add_button(left_, "files.back", "files-back", Icon::Back, command::GoBack{}, state_.can_go_back);
+    if (!compact_) add_button(left_, "files.forward", "files-forward", Icon::Forward, command::GoForward{}, state_.can_go_forward);
+    add_button(left_, "files.up", "files-up", Icon::Up, command::GoUp{}, state_.can_go_up);
 
     if (!compact_) {
         auto toggle = std::make_unique<ToggleGroup>(
@@ -104,20 +103,20 @@ void FileToolbar::build() {
             state_.grid_mode ? 1 : 0);
         toggle->set_id(kViewModeId);
         toggle->set_on_change([this](std::size_t i) {
-            push(Command::set_view_mode(i == 1 ? command::ViewMode::Grid : command::ViewMode::List));
+            push(command::SetViewMode{i == 1 ? command::ViewMode::Grid : command::ViewMode::List});
         });
         view_mode_ = toggle.get();
         const float width = toggle->measure({1000, button_height}).width;
         right_.push_back({std::move(toggle), kViewModeId, width});
     }
     if (!compact_ && state_.grid_mode) {
-        auto sort = std::make_unique<Button>(i18n::tr("files-sort-by"), [this] { push(Command::simple(Kind::ShowSortMenu)); });
+        auto sort = std::make_unique<Button>(i18n::tr("files-sort-by"), [this] { push(command::ShowSortMenu{}); });
         sort->set_icon(Icon::Sort).set_variant(Button::Variant::Flat).set_id("files.sort_menu");
         right_.push_back({std::move(sort), "files.sort_menu", wide_button_width});
     }
     if (state_.in_archive) {
         const std::string label = i18n::tr("files-archive-extract");
-        auto on_click = [this] { push(Command::simple(Kind::ExtractArchive)); };
+        auto on_click = [this] { push(command::ExtractArchive{}); };
         if (compact_) {
             auto extract = std::make_unique<IconButton>(label, Icon::FileArchive, on_click);
             extract->set_variant(Button::Variant::Flat).set_id("files.archive.extract");
@@ -130,7 +129,7 @@ void FileToolbar::build() {
             right_.push_back({std::move(extract), "files.archive.extract", width});
         }
     } else {
-        add_button(right_, "files.view_menu", "files-view-options", Icon::More, Kind::ShowViewMenu);
+        add_button(right_, "files.view_menu", "files-view-options", Icon::More, command::ShowViewMenu{});
     }
     layout_controls();
 }

@@ -85,7 +85,7 @@ private:
     };
     void push(command::Command c);
     void add_button(std::vector<Control>& group, std::string id, const char* message, vesk_ui::Icon icon,
-                    command::Kind kind, bool enabled = true);
+                    command::Command command, bool enabled = true);
     void layout_controls();
     // The identifiers of the controls the state and width call for.
     std::vector<std::string> wanted_ids() const;
