@@ -358,6 +358,13 @@ std::optional<Trash> Trash::for_current_user() {
 
 std::string Trash::home_files_folder() const { return join_path(home_can_, "files"); }
 
+std::vector<std::string> Trash::files_folders() const {
+    std::vector<std::string> folders{home_files_folder()};
+    for (const TrashCan& can : existing_trash_cans(home_can_, uid_, read_mount_table()))
+        if (!can.top.empty()) folders.push_back(join_path(can.path, "files"));
+    return folders;
+}
+
 std::expected<std::vector<std::string>, TrashError> Trash::move_to_trash(const std::vector<std::string>& paths) const {
     // A missing item fails the whole request before anything moves.
     for (const std::string& path : paths) {
