@@ -30,14 +30,14 @@ std::string path_key(std::string_view path) {
 }
 
 std::vector<TrashItem> matching(std::vector<TrashItem> listed, const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(paths.size());
+    for (const std::string& path : paths)
+        // Only a path naming an ordinary entry can be an item's place.
+        if (!file_name(path).empty() && parent_path(path)) wanted.insert(path_key(path));
     std::vector<TrashItem> found;
-    for (TrashItem& item : listed) {
-        bool wanted = std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
-            auto folder = parent_path(path);
-            return file_name(path) == item.name && folder && same_path(*folder, join_path(item.can, "files"));
-        });
-        if (wanted) found.push_back(std::move(item));
-    }
+    for (TrashItem& item : listed)
+        if (wanted.contains(path_key(join_path(join_path(item.can, "files"), item.name)))) found.push_back(std::move(item));
     return found;
 }
 

@@ -40,6 +40,8 @@ std::expected<void, std::string> move_to_trash(const std::vector<std::string>& p
 // The listed items whose place in "files" is one of `paths`, in listing
 // order. A name is only matched within the can whose "files" folder holds
 // the path, so an item of the same name in another can is never picked.
+// Linear: the paths are looked up by their spelling without redundant
+// separators.
 std::expected<std::vector<TrashItem>, std::string> find_trash_items(const std::vector<std::string>& paths);
 
 // Restore or purge exactly the items `find_trash_items` matches; the result
