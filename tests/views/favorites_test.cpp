@@ -121,7 +121,9 @@ TEST_F(FavoritesTest, AFileThatCouldNotBeLoadedIsSetAsideBeforeTheFirstSave) {
         ASSERT_TRUE(store.add("/srv/new"));
         ASSERT_TRUE(store.save());
         ASSERT_EQ(store.set_aside_path(), state + "/favorites.damaged");
-        if (c.kept_as_file) EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        if (c.kept_as_file) {
+            EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        }
         EXPECT_TRUE(read_file(file()).ends_with("\n/srv/new"));
 
         // Only the first save sets aside; the next one writes over its own file.
@@ -129,7 +131,9 @@ TEST_F(FavoritesTest, AFileThatCouldNotBeLoadedIsSetAsideBeforeTheFirstSave) {
         ASSERT_TRUE(store.save());
         EXPECT_TRUE(read_file(file()).ends_with("\n/srv/new\n/srv/newer"));
         EXPECT_EQ(paths_of(load().places()), paths_of(store.places()));
-        if (c.kept_as_file) EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        if (c.kept_as_file) {
+            EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        }
     }
 }
 
