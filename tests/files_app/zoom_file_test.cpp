@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/fifo_deadline.h"
 #include "support/scratch.h"
 
 namespace fa = file_explorer::files_app;
@@ -56,6 +57,8 @@ TEST(ZoomFile, OnlyASmallRegularFileIsReadAndNothingBlocks) {
     for (const Case& c : cases) {
         std::filesystem::remove_all(zoom);
         c.make();
+        files_test::FifoDeadline deadline(zoom);
         EXPECT_EQ(fa::read_zoom_step(config), c.step) << c.what;
+        EXPECT_FALSE(deadline.dismiss()) << c.what << ": the read blocked";
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fifo_deadline.h"
 #include "test_support.h"
 #include "vesk_ui/bounded_json.h"
 #include "vesk_ui/file_read.h"
@@ -112,7 +113,9 @@ TEST(PersistedDocument, AFifoIsRefusedWithoutBlocking) {
     TempDir dir;
     const std::string path = dir / "state.json";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    files_test::FifoDeadline deadline(path);
     auto doc = open_document_at(path);
+    EXPECT_FALSE(deadline.dismiss()) << "the open blocked";
     EXPECT_FALSE(doc.has_value());
 }
 

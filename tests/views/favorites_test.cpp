@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "chrome_support.h"
+#include "support/fifo_deadline.h"
 
 namespace file_explorer::views {
 namespace {
@@ -115,7 +116,9 @@ TEST_F(FavoritesTest, AFileThatCouldNotBeLoadedIsSetAsideBeforeTheFirstSave) {
         c.make(file());
         const std::string before = c.kept_as_file ? read_file(file()) : std::string();
 
+        files_test::FifoDeadline deadline(file());
         FavoritesStore store = load();
+        ASSERT_FALSE(deadline.dismiss()) << "the load blocked";
         ASSERT_TRUE(store.load_problem());
         EXPECT_EQ(paths_of(store.places()), paths_of(default_favorites(home, dirs)));
         ASSERT_TRUE(store.add("/srv/new"));
