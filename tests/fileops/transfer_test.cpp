@@ -146,13 +146,14 @@ TEST(Transfer, ReadOnlyFolderArrivesReadOnlyWithItsContents) {
     EXPECT_EQ(snapshot(dst / "ro"), snapshot(src / "ro"));
 }
 
-TEST(Transfer, NamesAreTakenAsText) {
+TEST(Transfer, NamesKeepTheirRawBytes) {
     TempFolder src;
     TempFolder dst;
     std::string raw = std::string("caf\xE9", 4) + ".txt";
     write_file(src / raw, "latin-1 name");
-    EXPECT_EQ(transfer_entry(src / raw, dst.path(), TransferMode::copy), dst / "caf\xEF\xBF\xBD.txt");
-    EXPECT_EQ(read_file(dst / "caf\xEF\xBF\xBD.txt"), "latin-1 name");
+    EXPECT_EQ(transfer_entry(src / raw, dst.path(), TransferMode::copy), dst / raw);
+    EXPECT_EQ(read_file(dst / raw), "latin-1 name");
+    EXPECT_EQ(names_in(dst.path()), std::vector<std::string>{raw});
 }
 
 TEST(Transfer, BadSourcesAndDestinations) {

@@ -248,6 +248,20 @@ TEST_F(TrashTest, OtherFileSystemsUseTheirOwnCans) {
     }
 }
 
+TEST_F(TrashTest, EntriesAreFoundByAnySpellingOfTheirPathAndOnlyOnce) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 3; ++i) items.push_back(dir.file("item-" + std::to_string(i) + ".txt", 1));
+    ASSERT_TRUE(trash.move_to_trash(items));
+    const std::string spelt_oddly = dir / "data//Trash/./files/item-1.txt";
+    auto found = find_trash_items({files("item-2.txt"), spelt_oddly, files("item-2.txt") + "/", files("absent.txt"),
+                                   files(), dir / "data/Trash/info/item-0.txt"});
+    ASSERT_TRUE(found) << found.error();
+    std::vector<std::string> names;
+    for (const TrashItem& item : *found) names.push_back(item.name);
+    // In listing order, each item once.
+    EXPECT_EQ(names, (std::vector<std::string>{"item-1.txt", "item-2.txt"}));
+}
+
 TEST_F(TrashTest, EntriesMatchOnlyWithinTheirOwnCan) {
     SecondFileSystem volume(dir / "vol");
     if (!volume.ok()) GTEST_SKIP() << volume.error();

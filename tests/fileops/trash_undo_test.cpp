@@ -105,20 +105,28 @@ TEST(TrashUndo, UndoRules) {
     }
 }
 
-TEST(TrashUndo, ItemsOnAnotherFileSystemLeaveNoRecord) {
+TEST(TrashUndo, ItemsOnAnotherFileSystemAreUndoneFromTheirOwnCan) {
     ScratchDir dir;
     DataHome data_home(dir / "data");
     SecondFileSystem volume(dir / "vol");
     if (!volume.ok()) GTEST_SKIP() << volume.error();
-    std::string item = volume.path() + "/far.txt";
-    write_file(item, "far");
+    const std::string near = dir.file("near.txt", 4);
+    const std::string far = volume.path() + "/far.txt";
+    write_file(far, "far");
     std::optional<TrashUndoRecord> undo = TrashUndoRecord{{"/earlier"}};
-    auto moved = trash_selection({item}, undo);
+    auto moved = trash_selection({near, far}, undo);
     ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->status, counted("files-moved-to-trash", 1));
+    EXPECT_EQ(moved->status, counted("files-moved-to-trash", 2));
+    ASSERT_TRUE(undo);
+    const std::string far_can = volume.path() + "/.Trash-" + std::to_string(getuid()) + "/files/far.txt";
+    EXPECT_EQ(undo->paths, (std::vector<std::string>{dir / "data/Trash/files/near.txt", far_can}));
+    EXPECT_FALSE(exists_no_follow(far));
+
+    EXPECT_EQ(undo_move_to_trash(undo).status, counted("files-undo-trash-restored", 2));
     EXPECT_FALSE(undo);
-    EXPECT_EQ(undo_move_to_trash(undo).status, i18n::tr("files-undo-trash-unavailable"));
-    EXPECT_FALSE(exists_no_follow(item));
+    EXPECT_EQ(read_file(far), "far");
+    EXPECT_TRUE(exists_no_follow(near));
+    EXPECT_FALSE(exists_no_follow(far_can));
 }
 
 TEST(TrashUndo, AFailedUndoKeepsTheRecordForAnotherTry) {

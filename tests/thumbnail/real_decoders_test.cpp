@@ -2,12 +2,17 @@
 // files made here.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QImageWriter>
 
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "test_dir.h"
 #include "thumbnail/service.h"
@@ -292,4 +297,59 @@ TEST(RealThumbnails, EpubCover) {
         EXPECT_TRUE(near(at(*image, 60, 120), red)) << cases[i].name;
     }
     EXPECT_EQ(service.state(not_zip_key), State::Failed);
+}
+
+namespace {
+
+// Opens the write end of a FIFO for a moment: a reader stuck in open() wakes
+// up and sees the end, so a regression fails the test instead of hanging it.
+class FifoRelease {
+public:
+    explicit FifoRelease(std::string path) : path_(std::move(path)) {}
+    ~FifoRelease() {
+        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    FifoRelease(const FifoRelease&) = delete;
+    FifoRelease& operator=(const FifoRelease&) = delete;
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+TEST(ImageCodec, AFifoNamedLikeAPictureIsAnErrorAtOnce) {
+    TestDir dir;
+    const std::string fifo = (dir.path / "pic.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto decoded = std::async(std::launch::async, [&] { return codec::decode_file(fifo, 256); });
+    FifoRelease release(fifo);
+    ASSERT_EQ(decoded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_FALSE(decoded.get());
+}
+
+TEST(ThumbnailService, FifosOfEveryKindFailAndNeitherIdleNorShutdownWaits) {
+    TestDir dir;
+    const std::pair<const char*, thumbnail::Category> kinds[] = {
+        {"pic.png", thumbnail::Category::Image},
+        {"paper.pdf", thumbnail::Category::Pdf},
+        {"book.epub", thumbnail::Category::Ebook},
+    };
+    std::vector<std::unique_ptr<FifoRelease>> releases;
+    auto service = std::make_unique<thumbnail::ThumbnailService>(dir.path / "cache", real_decoders(), 256, 1);
+    std::vector<thumbnail::ThumbKey> keys;
+    for (auto [name, category] : kinds) {
+        const std::string fifo = (dir.path / name).string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        releases.push_back(std::make_unique<FifoRelease>(fifo));
+        keys.push_back(thumbnail::ThumbKey::from_file(fifo, 1, 1, 256));
+        service->request(keys.back(), fifo, category);
+    }
+    EXPECT_TRUE(service->wait_idle(std::chrono::seconds(10)));
+    for (const auto& key : keys) EXPECT_EQ(service->state(key), thumbnail::ThumbnailService::State::Failed);
+    // A worker stuck in open() would make this join wait for the releases.
+    auto stopped = std::async(std::launch::async, [&] { service.reset(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    releases.clear();
 }

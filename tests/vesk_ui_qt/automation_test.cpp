@@ -9,6 +9,7 @@
 
 #include "support.h"
 #include "vesk_ui/automation.h"
+#include "vesk_ui/bounded_json.h"
 #include "vesk_ui/demo.h"
 
 namespace vesk_ui {
@@ -178,6 +179,17 @@ TEST(AutomationDoor, BadRequestsGetErrorsAndTheDoorKeepsAnswering) {
         EXPECT_EQ(next.value("ok", false), true);
         // Blank lines are no requests; the snapshot after them still answers.
         EXPECT_EQ(c.request("\n\r\n{\"op\":\"snapshot\"}").value("ok", false), true);
+    });
+}
+
+TEST(AutomationDoor, DeeplyNestedRequestsAreMalformedAndTheDoorKeepsAnswering) {
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    with_demo_door([&](test::DoorClient& c) {
+        for (std::size_t depth : {std::size_t(kMaxJsonDepth), std::size_t(5000)}) {
+            const std::string line = R"({"op":"invoke","action":"demo.select","payload":)" + nested(depth) + "}";
+            EXPECT_EQ(error_of(c, line), "malformed JSON") << depth;
+        }
+        EXPECT_EQ(c.request(R"({"op":"snapshot"})").value("ok", false), true);
     });
 }
 

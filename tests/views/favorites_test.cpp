@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "chrome_support.h"
+#include "support/fifo_deadline.h"
 
 namespace file_explorer::views {
 namespace {
@@ -90,6 +93,77 @@ TEST_F(FavoritesTest, DamagedFilesGiveWhatCanBeReadOrTheDefaults) {
     fs::remove(file());
     fs::create_directories(file());
     EXPECT_EQ(paths_of(load().places()), defaults);
+}
+
+TEST_F(FavoritesTest, AFileThatCouldNotBeLoadedIsSetAsideBeforeTheFirstSave) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool kept_as_file;  // the set-aside copy is a regular file with the old bytes
+    };
+    const std::string big = "/srv/kept\n" + std::string(FavoritesStore::max_file_bytes + 1, '/');
+    const std::string with_nul = std::string("/srv/kept\n/srv/\0x", 16);
+    const Case cases[] = {
+        {"too large", [&](const std::string& f) { write_file(f, big); }, true},
+        {"holds a NUL byte", [&](const std::string& f) { write_file(f, with_nul); }, true},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
+        {"a link", [&](const std::string& f) { ASSERT_EQ(::symlink("/dev/zero", f.c_str()), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(state);
+        fs::create_directories(state);
+        c.make(file());
+        const std::string before = c.kept_as_file ? read_file(file()) : std::string();
+
+        files_test::FifoDeadline deadline(file());
+        FavoritesStore store = load();
+        ASSERT_FALSE(deadline.dismiss()) << "the load blocked";
+        ASSERT_TRUE(store.load_problem());
+        EXPECT_EQ(paths_of(store.places()), paths_of(default_favorites(home, dirs)));
+        ASSERT_TRUE(store.add("/srv/new"));
+        ASSERT_TRUE(store.save());
+        ASSERT_EQ(store.set_aside_path(), state + "/favorites.damaged");
+        if (c.kept_as_file) {
+            EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        }
+        EXPECT_TRUE(read_file(file()).ends_with("\n/srv/new"));
+
+        // Only the first save sets aside; the next one writes over its own file.
+        ASSERT_TRUE(store.add("/srv/newer"));
+        ASSERT_TRUE(store.save());
+        EXPECT_TRUE(read_file(file()).ends_with("\n/srv/new\n/srv/newer"));
+        EXPECT_EQ(paths_of(load().places()), paths_of(store.places()));
+        if (c.kept_as_file) {
+            EXPECT_EQ(read_file(state + "/favorites.damaged"), before);
+        }
+    }
+}
+
+TEST_F(FavoritesTest, AnEarlierSetAsideFileIsNeverReplaced) {
+    fs::create_directories(state);
+    write_file(state + "/favorites.damaged", "first damage");
+    write_file(file(), std::string("second\0damage", 13));
+    FavoritesStore store = load();
+    store.add("/srv/new");
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(store.set_aside_path(), state + "/favorites 2.damaged");
+    EXPECT_EQ(read_file(state + "/favorites.damaged"), "first damage");
+    EXPECT_EQ(read_file(state + "/favorites 2.damaged"), std::string("second\0damage", 13));
+}
+
+TEST_F(FavoritesTest, AFolderInPlaceOfTheFileMakesEverySaveFail) {
+    fs::create_directories(file() + "/inner");
+    FavoritesStore store = load();
+    ASSERT_TRUE(store.load_problem());
+    store.add("/srv/new");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto saved = store.save();
+        ASSERT_FALSE(saved);
+        EXPECT_NE(saved.error().find("favorites"), std::string::npos) << saved.error();
+    }
+    EXPECT_TRUE(fs::is_directory(file() + "/inner"));
+    EXPECT_FALSE(store.set_aside_path());
 }
 
 TEST_F(FavoritesTest, PathsThatAreNotUtf8AreWrittenAsText) {

@@ -1,5 +1,8 @@
 #include "thumbnail/service.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -10,6 +13,7 @@
 
 #include "disk_cache.h"
 #include "sources.h"
+#include "vesk_ui/file_read.h"
 
 namespace thumbnail {
 
@@ -25,6 +29,20 @@ constexpr std::size_t max_failures = 16384;
 constexpr std::size_t max_queued = 512;
 constexpr std::size_t max_cache_files = 4000;
 constexpr std::size_t max_published_bytes = 16u << 20;
+// Larger documents and pictures are not worth a worker's minutes.
+constexpr std::uint64_t max_content_bytes = 1ull << 30;
+
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    ~OwnedFd() { ::close(fd_); }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 struct Job {
     ThumbKey key;
@@ -233,7 +251,8 @@ void ThumbnailService::Impl::worker_loop() {
 Outcome ThumbnailService::Impl::produce(const Job& job) {
     fs::path cached = cache_dir / job.key.cache_file_name();
     std::error_code ec;
-    if (fs::exists(cached, ec) && decoders.decode_file) {
+    // The cache is ours, but a FIFO planted there must not block either.
+    if (fs::is_regular_file(fs::symlink_status(cached, ec)) && decoders.decode_file) {
         auto image = decoders.decode_file(cached.string(), size);
         if (image && !image->empty()) {
             detail::touch(cached);
@@ -265,15 +284,29 @@ Outcome ThumbnailService::Impl::produce(const Job& job) {
 
 std::expected<vesk_ui::Image, std::string> ThumbnailService::Impl::from_content(const std::string& path,
                                                                                Category category) {
+    // A FIFO named like a picture would block a worker in open() for good,
+    // and with it the folder's idle state and the service's shutdown; only a
+    // regular file of bounded size is read, and the readers that open by
+    // name get the checked descriptor's own name.
+    auto opened = vesk_ui::file_read::open_regular(path, vesk_ui::file_read::Links::follow);
+    if (!opened) return std::unexpected(opened.error().reason);
+    OwnedFd fd(*opened);
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return std::unexpected(std::string("cannot examine the file"));
+    if (static_cast<std::uint64_t>(status.st_size) > max_content_bytes)
+        return std::unexpected(std::string("too large for a thumbnail"));
+    const std::string checked = "/proc/self/fd/" + std::to_string(fd.get());
     switch (category) {
         case Category::Image:
+            // The image decoder checks the file itself and keeps the name,
+            // whose suffix hints at the format.
             if (!decoders.decode_file) return std::unexpected(std::string("no image decoder"));
             return decoders.decode_file(path, size);
         case Category::Pdf:
-            return detail::render_pdf_first_page(path, size);
+            return detail::render_pdf_first_page(checked, size);
         case Category::Ebook: {
             if (!decoders.decode_bytes) return std::unexpected(std::string("no image decoder"));
-            auto cover = detail::epub_cover_bytes(path);
+            auto cover = detail::epub_cover_bytes(checked);
             if (!cover) return std::unexpected(cover.error());
             return decoders.decode_bytes(*cover, size);
         }

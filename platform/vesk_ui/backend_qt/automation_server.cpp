@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "access_tree.h"
+#include "vesk_ui/bounded_json.h"
 #include "vesk_ui/offscreen.h"
 #include "vesk_ui/shot.h"
 
@@ -420,6 +421,9 @@ void AutomationServer::check_waits() {
 }
 
 std::optional<std::string> AutomationServer::handle(Client& c, const std::string& line) {
+    // Nesting beyond the bound would overflow the stack in every later walk
+    // of the request (the payload is dumped again), so it is malformed too.
+    if (!json_within_depth(line)) return error_reply("malformed JSON");
     json req = json::parse(line, nullptr, /*allow_exceptions=*/false);
     if (req.is_discarded()) return error_reply("malformed JSON");
     if (!req.is_object()) return error_reply("a request is a JSON object");

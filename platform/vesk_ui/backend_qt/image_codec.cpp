@@ -1,7 +1,11 @@
 #include "vesk_ui/image_codec.h"
 
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -10,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "vesk_ui/file_read.h"
 
 namespace vesk_ui::image_codec {
 
@@ -59,7 +65,17 @@ std::expected<Image, std::string> read(QImageReader& reader, int max_side) {
 }  // namespace
 
 std::expected<Image, std::string> decode_file(const std::string& path, int max_side) {
-    QImageReader reader(QString::fromStdString(path));
+    // Qt would open a FIFO named like a picture and wait for a writer
+    // forever; the descriptor is checked to be a regular file first.
+    auto fd = file_read::open_regular(path, file_read::Links::follow);
+    if (!fd) return std::unexpected(fd.error().reason);
+    QFile file;
+    if (!file.open(*fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*fd);
+        return std::unexpected(file.errorString().toStdString());
+    }
+    // The name's suffix is only a hint; the content decides when it is wrong.
+    QImageReader reader(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
     return read(reader, max_side);
 }
 

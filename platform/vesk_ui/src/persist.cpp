@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "vesk_ui/bounded_json.h"
+#include "vesk_ui/file_read.h"
 #include "vesk_ui/persist.h"
 #include "vesk_ui/shot.h"
 #include "vesk_ui/sysdirs.h"
@@ -23,6 +22,9 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int format_version = 1;
+// Far above what a window's state needs; a larger file is damage, and
+// reading it would cost seconds and gigabytes at every start.
+constexpr std::size_t kMaxDocumentBytes = 16u << 20;
 
 std::vector<std::uint8_t> random_actor() {
     std::vector<std::uint8_t> bytes(16);
@@ -119,21 +121,19 @@ std::expected<PersistedDocument, std::string> open_document_at(std::string path)
     PersistedDocument doc;
     doc.path_ = std::move(path);
 
-    std::error_code ec;
-    auto status = std::filesystem::status(doc.path_, ec);
-    if (status.type() == std::filesystem::file_type::not_found) {
+    auto text = file_read::read_regular(doc.path_, kMaxDocumentBytes, file_read::Links::follow);
+    if (!text && text.error().problem == file_read::Problem::missing) {
         doc.actor_ = random_actor();
         return doc;
     }
-    if (status.type() != std::filesystem::file_type::regular)
+    if (!text && text.error().problem == file_read::Problem::not_regular)
         return std::unexpected(fmt::format("{} is not a regular file", doc.path_));
-    std::ifstream in(doc.path_, std::ios::binary);
-    if (!in) return std::unexpected(fmt::format("cannot read {}", doc.path_));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    in.close();
+    if (!text && text.error().problem == file_read::Problem::unreadable)
+        return std::unexpected(fmt::format("cannot read {}", doc.path_));
 
-    json parsed = json::parse(ss.str(), nullptr, false);
+    // Too large or nested too deep counts as damage like any other.
+    std::optional<json> read = text ? bounded_depth_parse(*text) : std::nullopt;
+    json parsed = read ? std::move(*read) : json(json::value_t::discarded);
     std::optional<std::vector<std::uint8_t>> actor;
     if (parsed.is_object() && parsed.contains("actor") && parsed["actor"].is_string())
         actor = from_hex(parsed["actor"].get<std::string>());

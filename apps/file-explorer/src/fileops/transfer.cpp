@@ -215,7 +215,9 @@ PathResult transfer_entry(const std::string& source, const std::string& destinat
 
     std::string_view raw_name = file_name(source);
     if (raw_name.empty()) return std::unexpected(i18n::tr("files-source-no-name"));
-    NameParts parts = name_parts(lossy_utf8(raw_name));
+    // The raw bytes: a name that is not UTF-8 must arrive exactly as it was,
+    // and a numbered variant keeps its stem and extension bytes too.
+    NameParts parts = name_parts(raw_name);
 
     if (mode == TransferMode::move) {
         auto parent = parent_path(source);

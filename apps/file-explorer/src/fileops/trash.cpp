@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <unordered_map>
 
 #include <fmt/core.h>
 #include <spdlog/spdlog.h>
@@ -95,26 +96,48 @@ struct Placement {
     bool is_folder = false;
 };
 
+// What items of one folder share: the folder without links, its can, and
+// the can without links. A selection is mostly one folder, so this is
+// worked out once instead of once per item.
+struct FolderPlan {
+    std::string real_parent;
+    TrashCan can;
+    std::string real_can;
+};
+
+using FolderPlans = std::unordered_map<std::string, FolderPlan>;
+
+std::expected<const FolderPlan*, std::string> plan_folder(const std::string& parent, const std::string& home_can,
+                                                          uid_t uid, const std::vector<MountPoint>& table,
+                                                          FolderPlans& plans) {
+    if (auto known = plans.find(parent); known != plans.end()) return &known->second;
+    auto real_parent = canonical(parent.empty() ? "." : parent);
+    if (!real_parent) return std::unexpected(system_failure(parent, errno));
+    auto can = trash_can_for(home_can, uid, *real_parent, table);
+    if (!can) return std::unexpected(can.error());
+    std::string real_can = canonical(can->path).value_or(can->path);
+    FolderPlan plan{std::move(*real_parent), std::move(*can), std::move(real_can)};
+    return &plans.emplace(parent, std::move(plan)).first->second;
+}
+
 std::expected<Placement, std::string> plan_item(const std::string& path, const std::string& home_can, uid_t uid,
-                                                const std::vector<MountPoint>& table) {
+                                                const std::vector<MountPoint>& table, FolderPlans& plans) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return std::unexpected(system_failure(path, errno));
     std::string name(file_name(path));
     auto parent = parent_path(path);
     if (name.empty() || !parent) return std::unexpected(system_failure(path, EINVAL));
-    auto real_parent = canonical(parent->empty() ? "." : *parent);
-    if (!real_parent) return std::unexpected(system_failure(*parent, errno));
+    auto folder = plan_folder(*parent, home_can, uid, table, plans);
+    if (!folder) return std::unexpected(folder.error());
 
     Placement placement;
-    placement.original = join_path(*real_parent, name);
+    placement.original = join_path((*folder)->real_parent, name);
     placement.is_folder = S_ISDIR(status.st_mode);
-    auto can = trash_can_for(home_can, uid, *real_parent, table);
-    if (!can) return std::unexpected(can.error());
-    placement.can = std::move(*can);
+    placement.can = (*folder)->can;
 
     // Trashing a can, a folder holding one, or something already inside one
     // would tangle the Trash up in itself.
-    std::string real_can = canonical(placement.can.path).value_or(placement.can.path);
+    const std::string& real_can = (*folder)->real_can;
     if (path_starts_with(real_can, placement.original) || path_starts_with(placement.original, real_can))
         return std::unexpected(fmt::format("{}: the Trash cannot hold itself", shown(path)));
 
@@ -358,6 +381,13 @@ std::optional<Trash> Trash::for_current_user() {
 
 std::string Trash::home_files_folder() const { return join_path(home_can_, "files"); }
 
+std::vector<std::string> Trash::files_folders() const {
+    std::vector<std::string> folders{home_files_folder()};
+    for (const TrashCan& can : existing_trash_cans(home_can_, uid_, read_mount_table()))
+        if (!can.top.empty()) folders.push_back(join_path(can.path, "files"));
+    return folders;
+}
+
 std::expected<std::vector<std::string>, TrashError> Trash::move_to_trash(const std::vector<std::string>& paths) const {
     // A missing item fails the whole request before anything moves.
     for (const std::string& path : paths) {
@@ -366,9 +396,10 @@ std::expected<std::vector<std::string>, TrashError> Trash::move_to_trash(const s
         if (lstat(path.c_str(), &status) != 0) return fail(TrashOperation::move, system_failure(path, errno));
     }
     std::vector<MountPoint> table = read_mount_table();
+    FolderPlans plans;
     std::vector<std::string> trashed;
     for (const std::string& path : paths) {
-        auto placement = plan_item(path, home_can_, uid_, table);
+        auto placement = plan_item(path, home_can_, uid_, table, plans);
         if (!placement) return fail(TrashOperation::move, placement.error());
         auto landed = trash_item(*placement);
         if (!landed) return fail(TrashOperation::move, landed.error());

@@ -64,6 +64,9 @@ public:
 
     const std::string& home_can() const { return home_can_; }
     std::string home_files_folder() const;
+    // The "files" folder of every can of this user, in listing order: the
+    // home trash's first (also before it exists), then those of the mounts.
+    std::vector<std::string> files_folders() const;
 
     // Moves every path into the trash can of its mount, in order, and gives
     // where each landed inside "files". Every path is checked to exist before

@@ -26,9 +26,10 @@ struct TrashCommandResult {
 };
 
 // The record a Move to Trash of `trashed` items leaves: the paths in `after`
-// and not in `before` (both sorted, as snapshots are), only when both snapshots exist and exactly `trashed`
-// paths are new. Items that went to another mount's can, or anything else
-// that changed the Trash meanwhile, leave no record.
+// and not in `before` (both sorted, as snapshots are), only when both
+// snapshots exist and exactly `trashed` paths are new. Snapshots cover the
+// cans of every mount, so items trashed on another volume are undone too;
+// anything else that changed the Trash meanwhile leaves no record.
 std::optional<TrashUndoRecord> undo_record_from(const std::optional<std::vector<std::string>>& before,
                                                 const std::optional<std::vector<std::string>>& after,
                                                 std::size_t trashed);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "fileops/paths.h"
 
@@ -16,15 +17,27 @@ std::string no_data_folder(TrashOperation operation) {
     return TrashError{operation, "no data folder: neither XDG_DATA_HOME nor HOME is set"}.describe();
 }
 
-std::vector<TrashItem> matching(std::vector<TrashItem> listed, const std::vector<std::string>& paths) {
-    std::vector<TrashItem> found;
-    for (TrashItem& item : listed) {
-        bool wanted = std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
-            auto folder = parent_path(path);
-            return file_name(path) == item.name && folder && same_path(*folder, join_path(item.can, "files"));
-        });
-        if (wanted) found.push_back(std::move(item));
+// One spelling per path, so that equal paths (component by component) are
+// equal keys: "/a//b/./c/" and "/a/b/c" both give "/a/b/c".
+std::string path_key(std::string_view path) {
+    PathComponents components = path_components(path);
+    std::string key = components.absolute ? "/" : "";
+    for (std::size_t i = 0; i < components.parts.size(); ++i) {
+        if (i > 0) key += '/';
+        key += components.parts[i];
     }
+    return key;
+}
+
+std::vector<TrashItem> matching(std::vector<TrashItem> listed, const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(paths.size());
+    for (const std::string& path : paths)
+        // Only a path naming an ordinary entry can be an item's place.
+        if (!file_name(path).empty() && parent_path(path)) wanted.insert(path_key(path));
+    std::vector<TrashItem> found;
+    for (TrashItem& item : listed)
+        if (wanted.contains(path_key(join_path(join_path(item.can, "files"), item.name)))) found.push_back(std::move(item));
     return found;
 }
 
@@ -49,20 +62,40 @@ void ensure_trash_files_folder() {
     std::filesystem::create_directories(*folder, ignored);
 }
 
-std::optional<std::vector<std::string>> trash_snapshot() {
-    auto folder = trash_files_folder();
-    if (!folder) return std::nullopt;
-    std::vector<std::string> paths;
-    DIR* dir = opendir(folder->c_str());
-    // A Trash not made yet holds nothing; without this the very first Move
-    // to Trash could never be undone.
-    if (!dir && errno == ENOENT) return paths;
-    if (!dir) return std::nullopt;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..") paths.push_back(join_path(*folder, name));
+std::vector<std::string> trash_files_folders() {
+    auto trash = Trash::for_current_user();
+    if (!trash) return {};
+    return trash->files_folders();
+}
+
+std::vector<std::string> trash_entry_paths(const std::vector<std::string>& paths) {
+    std::unordered_set<std::string> folders;
+    for (const std::string& folder : trash_files_folders()) folders.insert(path_key(folder));
+    std::vector<std::string> out;
+    for (const std::string& path : paths) {
+        auto parent = parent_path(path);
+        if (!file_name(path).empty() && parent && folders.contains(path_key(*parent))) out.push_back(path);
     }
-    closedir(dir);
+    return out;
+}
+
+std::optional<std::vector<std::string>> trash_snapshot() {
+    std::vector<std::string> folders = trash_files_folders();
+    if (folders.empty()) return std::nullopt;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        DIR* dir = opendir(folders[i].c_str());
+        // A Trash not made yet holds nothing; without this the very first
+        // Move to Trash could never be undone.
+        if (!dir && errno == ENOENT) continue;
+        if (!dir && i == 0) return std::nullopt;
+        if (!dir) continue;
+        while (dirent* entry = readdir(dir)) {
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..") paths.push_back(join_path(folders[i], name));
+        }
+        closedir(dir);
+    }
     std::sort(paths.begin(), paths.end());
     return paths;
 }

@@ -1,6 +1,8 @@
 // The Trash as the rest of the program sees it: the home trash's "files"
-// folder is the place the user browses, and its entries are named by their
-// paths there. Failures are the facility's description of what went wrong.
+// folder is the place the user browses, and it shows the entries of every
+// can of the user (home and mounted volumes), each named by its real path in
+// its own can's "files" folder. Failures are the facility's description of
+// what went wrong.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +22,17 @@ std::optional<std::string> trash_files_folder();
 // when the Trash place is opened; failures are ignored by design.
 void ensure_trash_files_folder();
 
-// The paths of the entries now in the Trash files folder, sorted; empty
-// when the folder does not exist yet, none when it cannot be listed.
+// The "files" folder of every can of the current user, the home trash's
+// first; empty without a data folder.
+std::vector<std::string> trash_files_folders();
+
+// The paths among `paths` that name an entry directly inside the "files"
+// folder of one of the current user's cans, in their order.
+std::vector<std::string> trash_entry_paths(const std::vector<std::string>& paths);
+
+// The paths of the entries now in the "files" folders of every can, sorted;
+// a can without a "files" folder holds nothing, none when the home trash's
+// cannot be listed (another can that cannot be read is passed over).
 std::optional<std::vector<std::string>> trash_snapshot();
 
 std::expected<void, std::string> move_to_trash(const std::vector<std::string>& paths);
@@ -29,6 +40,8 @@ std::expected<void, std::string> move_to_trash(const std::vector<std::string>& p
 // The listed items whose place in "files" is one of `paths`, in listing
 // order. A name is only matched within the can whose "files" folder holds
 // the path, so an item of the same name in another can is never picked.
+// Linear: the paths are looked up by their spelling without redundant
+// separators.
 std::expected<std::vector<TrashItem>, std::string> find_trash_items(const std::vector<std::string>& paths);
 
 // Restore or purge exactly the items `find_trash_items` matches; the result

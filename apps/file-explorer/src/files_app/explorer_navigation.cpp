@@ -1,10 +1,10 @@
 // Navigation, loading, selection and rename of the root widget.
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "files_app/detached_process.h"
 #include "files_app/explorer_widget.h"
 #include "files_app/launch_support.h"
 #include "files_app/zoom_file.h"
@@ -17,8 +17,6 @@
 #include "model/workspace.h"
 #include "vesk_ui/services.h"
 #include "vesk_ui/widgets/text_input.h"
-
-extern char** environ;
 
 namespace file_explorer::files_app {
 
@@ -167,17 +165,11 @@ void FileExplorerWidget::open_path(std::string path) {
 
 // Hands the file to the desktop's default application without waiting; an
 // opener that cannot start is dropped silently, and the next one is tried.
+// The opener's exit is collected by spawn_detached, so none stays a zombie.
 void FileExplorerWidget::open_with_desktop(const std::string& path) {
-    const char* openers[][3] = {{"xdg-open", nullptr, nullptr}, {"gio", "open", nullptr}};
-    for (auto& opener : openers) {
-        std::vector<char*> argv;
-        for (const char* part : opener)
-            if (part) argv.push_back(const_cast<char*>(part));
-        argv.push_back(const_cast<char*>(path.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) return;
-    }
+    const std::vector<std::vector<std::string>> openers = {{"xdg-open", path}, {"gio", "open", path}};
+    for (const auto& opener : openers)
+        if (spawn_detached(opener)) return;
 }
 
 void FileExplorerWidget::set_view_mode(model::ViewMode mode) {

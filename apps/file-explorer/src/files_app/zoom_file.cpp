@@ -7,10 +7,16 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "vesk_ui/file_read.h"
 
 namespace file_explorer::files_app {
+namespace {
+
+// Any valid content is a few characters; more is not a step.
+constexpr std::size_t kMaxZoomFileBytes = 64;
+
+}  // namespace
 
 int parse_zoom_text(std::string_view text) {
     std::string_view digits = text;
@@ -31,11 +37,10 @@ int parse_zoom_text(std::string_view text) {
 
 int read_zoom_step(const std::optional<std::string>& config_dir) {
     if (!config_dir) return 0;
-    std::ifstream in(std::filesystem::path(*config_dir) / "zoom", std::ios::binary);
-    if (!in) return 0;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_zoom_text(text.str());
+    // A FIFO or a device in its place must not hang or flood the start.
+    auto text = vesk_ui::file_read::read_regular((std::filesystem::path(*config_dir) / "zoom").string(),
+                                                 kMaxZoomFileBytes, vesk_ui::file_read::Links::refuse);
+    return text ? parse_zoom_text(*text) : 0;
 }
 
 void write_zoom_step(const std::optional<std::string>& config_dir, int step) {

@@ -1,6 +1,7 @@
 #include "model/load.h"
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "fileops/archive_location.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
+#include "fileops/trash_ops.h"
 #include "i18n/i18n.h"
 #include "model/listing.h"
 #include "model/mime.h"
@@ -21,8 +23,31 @@ void create_trash_folder(const std::string& path) {
     std::filesystem::create_directories(path, ignored);
 }
 
+// The periodic refresh loads without naming the Trash, and must still
+// list it whole.
+bool is_home_trash(const std::string& path) {
+    auto home_files = fileops::trash_files_folder();
+    return home_files && fileops::same_path(path, *home_files);
+}
+
 void drop_hidden(std::vector<FileEntry>& entries) {
     std::erase_if(entries, [](const FileEntry& e) { return !e.name.empty() && e.name.front() == '.'; });
+}
+
+// The Trash place shows the entries of every can of the user, so that items
+// trashed on another volume can be restored and purged from the window too;
+// each keeps its real path in its own can. Only the home trash must be
+// readable.
+std::expected<std::vector<FileEntry>, std::string> list_trash(const std::string& home_files) {
+    auto listed = list_directory(home_files, false);
+    if (!listed) return listed;
+    for (const std::string& folder : fileops::trash_files_folders()) {
+        if (fileops::same_path(folder, home_files)) continue;
+        auto more = list_directory(folder, false);
+        if (!more) continue;
+        std::move(more->begin(), more->end(), std::back_inserter(*listed));
+    }
+    return listed;
 }
 
 }  // namespace
@@ -47,14 +72,16 @@ std::expected<std::vector<FileEntry>, std::string> list_archive_entries(const st
 }
 
 LoadOutcome load_location(const std::string& path, const LoadOptions& options) {
-    if (options.trash_files_folder && fileops::same_path(path, *options.trash_files_folder))
-        create_trash_folder(path);
+    const bool is_trash = options.trash_files_folder && fileops::same_path(path, *options.trash_files_folder);
+    if (is_trash) create_trash_folder(path);
 
     LoadOutcome outcome;
     std::expected<std::vector<FileEntry>, std::string> listed;
     if (auto location = fileops::find_archive_location(path)) {
         outcome.is_archive = true;
         listed = list_archive_entries(location->archive, location->inner);
+    } else if (is_trash || is_home_trash(path)) {
+        listed = list_trash(path);
     } else {
         listed = list_directory(path, is_collaborative_path(path, options.workspace_roots));
     }

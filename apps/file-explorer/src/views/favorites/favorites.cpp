@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "fileops/free_name.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
+#include "fileops/transfer.h"
 #include "i18n/i18n.h"
+#include "vesk_ui/file_read.h"
 
 namespace file_explorer::views {
 
@@ -46,30 +49,6 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// Reads at most `limit` + 1 bytes; nothing when the file cannot be read or
-// is larger than `limit`.
-std::optional<std::string> read_bounded(const std::string& path, std::size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[16384];
-    bool ok = true;
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limit) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return out;
 }
 
 }  // namespace
@@ -160,10 +139,18 @@ FavoritesStore FavoritesStore::load(std::optional<std::string> state_dir, std::o
     store.state_dir_ = std::move(state_dir);
     store.home_ = std::move(home);
     store.dirs_ = std::move(dirs);
-    if (auto file = store.file_path())
-        if (auto text = read_bounded(*file, max_file_bytes))
+    if (auto file = store.file_path()) {
+        auto text = vesk_ui::file_read::read_regular(*file, max_file_bytes, vesk_ui::file_read::Links::refuse);
+        if (text && text->find('\0') != std::string::npos) {
+            store.load_problem_ = *file + ": not a text file";
+        } else if (text) {
             for (const std::string& path : parse_favorites(*text))
                 store.places_.push_back(derive_place(path, store.home_, store.dirs_));
+        } else if (text.error().problem != vesk_ui::file_read::Problem::missing) {
+            store.load_problem_ = text.error().reason;
+        }
+        store.needs_set_aside_ = store.load_problem_.has_value();
+    }
     if (store.places_.empty()) store.places_ = default_favorites(store.home_, store.dirs_);
     return store;
 }
@@ -199,10 +186,43 @@ bool FavoritesStore::move(std::size_t from, std::size_t to) {
     return true;
 }
 
-std::expected<void, std::string> FavoritesStore::save() const {
+std::expected<void, std::string> FavoritesStore::save() {
     auto file = file_path();
     if (!file) return std::unexpected("no state folder");
+    if (needs_set_aside_) {
+        auto aside = set_damaged_file_aside(*file);
+        if (!aside) return aside;
+    }
     return write_file_atomically(*file, format_favorites(places_));
+}
+
+// Whatever the user had is kept, never overwritten: the file goes to a free
+// name beside it. A folder in its place is left alone; nothing can be saved
+// then, and every save says so.
+std::expected<void, std::string> FavoritesStore::set_damaged_file_aside(const std::string& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        // Gone meanwhile: nothing left to keep.
+        if (errno == ENOENT) {
+            needs_set_aside_ = false;
+            return {};
+        }
+        return std::unexpected(errno_text(file.c_str(), errno));
+    }
+    if (S_ISDIR(status.st_mode)) return std::unexpected(file + " is a folder, not a favourites file");
+    const std::string folder = fileops::parent_path(file).value_or("");
+    for (int n = 1; n <= fileops::kLastNameNumber; ++n) {
+        const std::string aside =
+            fileops::join_path(folder, fileops::numbered_name(fileops::name_parts(kDamagedFavoritesName), n));
+        auto moved = fileops::rename_no_replace(file, aside);
+        if (moved) {
+            set_aside_path_ = aside;
+            needs_set_aside_ = false;
+            return {};
+        }
+        if (moved.error() != EEXIST) return std::unexpected(errno_text(("keep " + file).c_str(), moved.error()));
+    }
+    return std::unexpected("no free name to keep " + file);
 }
 
 }  // namespace file_explorer::views

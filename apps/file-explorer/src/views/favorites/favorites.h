@@ -40,6 +40,10 @@ std::string format_favorites(const std::vector<Place>& places);
 // folder, flushed, renamed), creating the folder and its parents first.
 std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view bytes);
 
+// The name a favourites file that could not be loaded is kept under, in the
+// same folder, before the first save writes a new one.
+inline constexpr std::string_view kDamagedFavoritesName = "favorites.damaged";
+
 class FavoritesStore {
 public:
     // Files larger than this count as damaged.
@@ -48,8 +52,17 @@ public:
     FavoritesStore() = default;
     // The state folder's "favorites" file, or the defaults when there is no
     // state folder or the file is missing, unreadable, too large or empty.
+    // The file is read without blocking and without following a link; only
+    // a regular file without NUL bytes counts.
     static FavoritesStore load(std::optional<std::string> state_dir, std::optional<std::string> home,
                                vesk_ui::sysdirs::UserDirs dirs);
+
+    // Why the favourites file exists but could not be loaded (too large, not
+    // a regular file, unreadable, not text); none when it was loaded or
+    // absent. Stays set after the file was set aside.
+    const std::optional<std::string>& load_problem() const { return load_problem_; }
+    // Where the file that could not be loaded was kept by the first save.
+    const std::optional<std::string>& set_aside_path() const { return set_aside_path_; }
 
     const std::vector<Place>& places() const { return places_; }
     std::optional<std::string> file_path() const;
@@ -64,10 +77,18 @@ public:
     bool move(std::size_t from, std::size_t to);
 
     // Writes the list (state folder created first). Without a state folder
-    // there is nothing to write to and it fails.
-    std::expected<void, std::string> save() const;
+    // there is nothing to write to and it fails. A file that exists but could
+    // not be loaded is never replaced: the first save renames it to
+    // "favorites.damaged" (or a free numbered variant) first, and fails
+    // without writing when that is impossible, as for a folder in its place.
+    std::expected<void, std::string> save();
 
 private:
+    std::expected<void, std::string> set_damaged_file_aside(const std::string& file);
+
+    std::optional<std::string> load_problem_;
+    std::optional<std::string> set_aside_path_;
+    bool needs_set_aside_ = false;
     std::optional<std::string> state_dir_;
     std::optional<std::string> home_;
     vesk_ui::sysdirs::UserDirs dirs_;
