@@ -225,6 +225,31 @@ TEST_F(ChromeTest, PrimaryLEditsTheLocationAndShortcutsWaitMeanwhile) {
     EXPECT_FALSE(w->location_editing());
 }
 
+// On the error page Enter and Space are Try Again only while nothing else
+// has the keyboard: a path typed into the location field keeps its spaces and
+// Enter opens it.
+TEST_F(ChromeTest, TheLocationFieldGetsItsKeysOnTheErrorPage) {
+    fs::create_directories(root_ / "home/My Work");
+    auto w = make(p("home/missing"));
+    ASSERT_TRUE(w->load_error());
+    send(*w, key("", "l", vesk_ui::mods::control));
+    ASSERT_TRUE(w->location_editing());
+    send(*w, key("", "~/My"));
+    send(*w, key("", " "));
+    send(*w, key("", "Work"));
+    EXPECT_EQ(w->toolbar()->path_bar().field().text(), "~/My Work");
+    send(*w, key("Enter"));
+    EXPECT_FALSE(w->load_error());
+    EXPECT_EQ(w->location(), p("home/My Work"));
+
+    // Without a field, Enter on the error page still tries again.
+    auto again = make(p("home/later"));
+    ASSERT_TRUE(again->load_error());
+    fs::create_directories(root_ / "home/later");
+    send(*again, key("Enter"));
+    EXPECT_FALSE(again->load_error());
+}
+
 TEST_F(ChromeTest, ToolbarFollowsHistoryAndTabWalksTheSidebar) {
     auto w = make(p("home"));
     auto control_enabled = [&](const char* label) {

@@ -320,6 +320,36 @@ namespace {
 
 // Trash items are matched by name, so these must never reach a Trash item
 // through a file that merely shares its name.
+// An invocation whose operation failed answers with the failure the status
+// line shows, never with success.
+TEST_F(FileCommandsTest, FailedOperationsAnswerTheirFailure) {
+    write(work("bad.tar.gz"), "this is no gzip");
+    write(work("plain.txt"));
+    write(work("gone.txt"));
+    auto& w = open(work());
+    fs::remove(work("gone.txt"));  // still listed
+    struct Case {
+        const char* name;
+        std::string action, resource, payload;
+    };
+    const std::string folder = file_explorer::command::folder_resource_id(work());
+    const Case cases[] = {
+        {"trash of an item deleted on disk", "files.entry-command", entry_id(work("gone.txt")), "\"trash\""},
+        {"extract of a corrupt archive", "files.entry-command", entry_id(work("bad.tar.gz")), "\"extract\""},
+        {"extract of a file that is no archive", "files.entry-command", entry_id(work("plain.txt")), "\"extract\""},
+        {"undo without a record", "files.folder-command", folder, "\"undo-trash\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InvokeOutcome answer = invoke(c.action, c.resource, c.payload);
+        EXPECT_EQ(answer.kind, InvokeOutcome::Kind::Failure);
+        ASSERT_TRUE(w.status_message());
+        EXPECT_EQ(answer.failure, *w.status_message());
+    }
+    EXPECT_TRUE(fs::exists(work("bad.tar.gz")));
+    EXPECT_TRUE(fs::exists(work("plain.txt")));
+}
+
 TEST_F(FileCommandsTest, RestoreAndPurgeActOnlyOnTrashEntries) {
     write(work("a.txt"), "trashed");
     auto& w = open(work());

@@ -89,6 +89,14 @@ void SelectionModel::set_count(std::size_t count) {
     if (anchor_ && *anchor_ >= count) anchor_.reset();
 }
 
+void SelectionModel::assign(std::vector<std::size_t> indices, std::optional<std::size_t> cursor) {
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    selected_ = std::move(indices);
+    primary_ = cursor;
+    anchor_ = cursor;
+}
+
 bool SelectionModel::is_selected(std::size_t i) const {
     return std::binary_search(selected_.begin(), selected_.end(), i);
 }

@@ -53,16 +53,19 @@ struct Outcome {
     std::optional<std::string> status;
     // The child widgets must be rebuilt.
     bool relayout = false;
+    // The status tells of a failure; the action door answers with it.
+    bool failed = false;
 
     static Outcome unchanged() {
         Outcome o;
         o.changed = false;
         return o;
     }
-    static Outcome with_status(std::string text, bool reload = false) {
+    static Outcome with_status(std::string text, bool reload = false, bool failed = false) {
         Outcome o;
         o.reload = reload;
         o.status = std::move(text);
+        o.failed = failed;
         return o;
     }
     static Outcome with_sheet(Sheet sheet) {

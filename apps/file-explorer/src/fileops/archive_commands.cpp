@@ -33,17 +33,17 @@ ArchiveCommandOutcome extract_selected_archives(const std::vector<std::string>& 
         if (!failures.empty()) failures += "; ";
         failures += lossy_utf8(path) + ": " + count.error();
     }
-    if (!any) return {i18n::tr("files-archive-select"), false};
+    if (!any) return {i18n::tr("files-archive-select"), false, true};
     if (failures.empty()) return {extracted_text(total), true};
     return {i18n::tr_args("files-archive-extracted-partial", i18n::Args()
                                                                  .number("count", static_cast<double>(total))
                                                                  .text("failures", failures)),
-            true};
+            true, true};
 }
 
 ArchiveCommandOutcome extract_browsed_archive(const std::string& archive, const std::string& current) {
     auto count = extract_archive(archive, extraction_destination(archive, current));
-    if (!count) return {i18n::tr_args("files-archive-extract-failed", i18n::Args().text("error", count.error())), false};
+    if (!count) return {i18n::tr_args("files-archive-extract-failed", i18n::Args().text("error", count.error())), false, true};
     return {extracted_text(*count), false};
 }
 
@@ -51,7 +51,7 @@ ArchiveCommandOutcome compress_selection(const std::vector<std::string>& selecte
     if (selected.empty()) return {i18n::tr("files-archive-select-compress"), false};
     std::string target = zip_target_path(current, selected);
     auto created = create_zip(selected, target);
-    if (!created) return {i18n::tr_args("files-archive-create-failed", i18n::Args().text("error", created.error())), false};
+    if (!created) return {i18n::tr_args("files-archive-create-failed", i18n::Args().text("error", created.error())), false, true};
     return {i18n::tr_args("files-archive-created", i18n::Args().text("name", lossy_utf8(file_name(target)))), true};
 }
 

@@ -11,6 +11,8 @@ namespace file_explorer::fileops {
 struct ArchiveCommandOutcome {
     std::string status;
     bool reload = false;
+    // The status reports a failure (also when some archives were extracted).
+    bool failed = false;
 };
 
 // "extract-here": extracts each selected path with an archive name beside

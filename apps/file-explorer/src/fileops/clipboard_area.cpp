@@ -16,7 +16,7 @@ std::optional<Outcome> ClipboardArea::run(const command::Command& c, const comma
                           [&](const Paste&) -> std::optional<Outcome> {
                               auto report = clipboard_.paste_into(scope.location);
                               if (!report) return Outcome::unchanged();
-                              return Outcome::with_status(report->status(), true);
+                              return Outcome::with_status(report->status(), true, !report->failures.empty());
                           },
                           [](const auto&) -> std::optional<Outcome> { return std::nullopt; },
                       },

@@ -12,11 +12,13 @@ namespace {
 
 using command::Outcome;
 
-Outcome finished(const ArchiveCommandOutcome& outcome) { return Outcome::with_status(outcome.status, outcome.reload); }
+Outcome finished(const ArchiveCommandOutcome& outcome) {
+    return Outcome::with_status(outcome.status, outcome.reload, outcome.failed);
+}
 
 // After a new folder or file: it alone is selected and its rename starts.
 Outcome created(const CreateOutcome& outcome) {
-    Outcome out = Outcome::with_status(outcome.status, outcome.created.has_value());
+    Outcome out = Outcome::with_status(outcome.status, outcome.created.has_value(), !outcome.created);
     out.created = outcome.created;
     return out;
 }

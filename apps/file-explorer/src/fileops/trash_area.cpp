@@ -10,7 +10,9 @@ namespace {
 
 using command::Outcome;
 
-Outcome finished(const TrashCommandResult& result) { return Outcome::with_status(result.status, result.reload); }
+Outcome finished(const TrashCommandResult& result) {
+    return Outcome::with_status(result.status, result.reload, result.failed);
+}
 
 std::string counted(const char* id, std::size_t count) {
     return i18n::tr_args(id, i18n::Args().number("count", static_cast<double>(count)));
@@ -66,13 +68,8 @@ Outcome TrashArea::request_empty_trash(const command::Scope& scope) {
 
 // Only Trash entries: any other path would purge the Trash item that happens
 // to share its name.
-std::optional<Outcome> TrashArea::delete_permanently(const command::DeletePermanently& c,
-                                                     const command::Scope& scope) {
-    std::vector<std::string> paths;
-    for (const auto& path : c.paths) {
-        const auto parent = parent_path(path);
-        if (scope.trash_files && parent && same_path(*parent, *scope.trash_files)) paths.push_back(path);
-    }
+std::optional<Outcome> TrashArea::delete_permanently(const command::DeletePermanently& c, const command::Scope&) {
+    const std::vector<std::string> paths = trash_entry_paths(c.paths);
     if (paths.empty()) return Outcome::unchanged();
     return finished(fileops::delete_permanently(paths, undo_));
 }

@@ -25,8 +25,7 @@ public:
 private:
     std::optional<command::Outcome> move_to_trash(const command::Scope& scope);
     command::Outcome request_empty_trash(const command::Scope& scope);
-    std::optional<command::Outcome> delete_permanently(const command::DeletePermanently& c,
-                                                       const command::Scope& scope);
+    std::optional<command::Outcome> delete_permanently(const command::DeletePermanently& c, const command::Scope&);
 
     std::optional<TrashUndoRecord> undo_;
 };

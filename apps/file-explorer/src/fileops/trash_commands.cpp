@@ -19,7 +19,7 @@ std::string with_error(std::string_view id, const std::string& error) {
 
 TrashCommandResult undo_unavailable(std::optional<TrashUndoRecord>& undo) {
     undo.reset();
-    return {i18n::tr("files-undo-trash-unavailable"), false};
+    return {i18n::tr("files-undo-trash-unavailable"), false, true};
 }
 
 }  // namespace
@@ -47,13 +47,13 @@ std::optional<TrashCommandResult> trash_selection(const std::vector<std::string>
     auto moved = move_to_trash(selected);
     // Items before a failing one may already be in the Trash, so the folder
     // is loaded again either way.
-    if (!moved) return TrashCommandResult{with_error("files-delete-failed", moved.error()), true};
+    if (!moved) return TrashCommandResult{with_error("files-delete-failed", moved.error()), true, true};
     undo = undo_record_from(before, trash_snapshot(), selected.size());
     return TrashCommandResult{counted("files-moved-to-trash", selected.size()), true};
 }
 
 TrashCommandResult undo_move_to_trash(std::optional<TrashUndoRecord>& undo) {
-    if (!undo) return {i18n::tr("files-undo-trash-unavailable"), false};
+    if (!undo) return {i18n::tr("files-undo-trash-unavailable"), false, true};
     auto snapshot = trash_snapshot();
     if (!snapshot) return undo_unavailable(undo);
     for (const std::string& path : undo->paths)
@@ -62,12 +62,12 @@ TrashCommandResult undo_move_to_trash(std::optional<TrashUndoRecord>& undo) {
     auto trash = Trash::for_current_user();
     if (!trash) return undo_unavailable(undo);
     auto items = find_trash_items(undo->paths);
-    if (!items) return {with_error("files-undo-trash-failed", items.error()), false};
+    if (!items) return {with_error("files-undo-trash-failed", items.error()), false, true};
     // An entry whose record is gone cannot be told apart from anything else:
     // refuse before restoring any of them.
     if (items->size() != undo->paths.size()) return undo_unavailable(undo);
     auto restored = trash->restore(*items);
-    if (!restored) return {with_error("files-undo-trash-failed", restored.error().describe()), true};
+    if (!restored) return {with_error("files-undo-trash-failed", restored.error().describe()), true, true};
     std::size_t count = undo->paths.size();
     undo.reset();
     return {counted("files-undo-trash-restored", count), true};
@@ -80,21 +80,21 @@ std::optional<TrashCommandResult> restore_selection(const std::vector<std::strin
     auto restored = restore_trash_entries(selected);
     // A restore stopped by a collision has still put back the items before
     // it, which the reloaded view shows.
-    if (!restored) return TrashCommandResult{with_error("files-restore-failed", restored.error()), true};
+    if (!restored) return TrashCommandResult{with_error("files-restore-failed", restored.error()), true, true};
     return TrashCommandResult{counted("files-restored", *restored), true};
 }
 
 TrashCommandResult delete_permanently(const std::vector<std::string>& paths, std::optional<TrashUndoRecord>& undo) {
     undo.reset();
     auto purged = purge_trash_entries(paths);
-    if (!purged) return {with_error("files-delete-failed", purged.error()), true};
+    if (!purged) return {with_error("files-delete-failed", purged.error()), true, true};
     return {counted("files-permanently-deleted", *purged), true};
 }
 
 TrashCommandResult confirm_empty_trash(std::optional<TrashUndoRecord>& undo) {
     undo.reset();
     auto purged = empty_trash();
-    if (!purged) return {with_error("files-empty-trash-failed", purged.error()), true};
+    if (!purged) return {with_error("files-empty-trash-failed", purged.error()), true, true};
     if (*purged == 0) return {i18n::tr("files-trash-already-empty"), true};
     return {counted("files-emptied-trash", *purged), true};
 }

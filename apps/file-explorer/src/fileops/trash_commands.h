@@ -21,6 +21,8 @@ struct TrashUndoRecord {
 struct TrashCommandResult {
     std::string status;
     bool reload = false;
+    // The status reports a failure.
+    bool failed = false;
 
     bool operator==(const TrashCommandResult&) const = default;
 };

@@ -16,6 +16,7 @@
 #include "fileops/new_items.h"
 #include "fileops/templates.h"
 #include "fileops/trash_commands.h"
+#include "fileops/trash_ops.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "i18n/i18n.h"
@@ -111,15 +112,16 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
     // the refusal as the status, which is no success.
     if (is_archive_location() && row->cls == OperationClass::Effect)
         return InvokeOutcome::fail(i18n::tr("files-archive-read-only"));
-    const auto trash = trash_files_folder();
     const bool purge = row->command.is<command::DeletePermanently>();
-    if (purge && trash && fileops::path_starts_with(entry->path, *trash))
+    if (purge && !fileops::trash_entry_paths({entry->path}).empty())
         return InvokeOutcome::fail("Use the separately confirmed permanent-delete action for items already in Trash");
     const std::size_t index = static_cast<std::size_t>(entry - entries_.data());
     selection_.select_only(index);
     const command::Command c = purge ? command::Command(command::DeletePermanently{{entry->path}}) : row->command;
-    if (!execute(c)) return InvokeOutcome::fail("file operation could not be applied");
+    const Ran ran = run(c);
     redraw_ = true;
+    if (ran.failure) return InvokeOutcome::fail(*ran.failure);
+    if (!ran.changed) return InvokeOutcome::fail("file operation could not be applied");
     return InvokeOutcome::success();
 }
 
@@ -386,9 +388,9 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
         for (const auto& row : table) {
             if (name != row.payload) continue;
             if (inv.operation_class != row.cls) return InvokeOutcome::fail("file command has an invalid operation kind");
-            execute(row.command);
+            const Ran ran = run(row.command);
             redraw_ = true;
-            return InvokeOutcome::success();
+            return ran.failure ? InvokeOutcome::fail(*ran.failure) : InvokeOutcome::success();
         }
         return InvokeOutcome::not_handled();
     }

@@ -12,6 +12,8 @@
 #include "i18n/i18n.h"
 #include "vesk_ui/services.h"
 
+#include <spdlog/spdlog.h>
+
 namespace file_explorer::files_app {
 
 namespace {
@@ -46,19 +48,27 @@ bool FileExplorerWidget::drain_commands() {
     return changed;
 }
 
-bool FileExplorerWidget::execute(const Command& c) {
+bool FileExplorerWidget::execute(const Command& c) { return run(c).changed; }
+
+FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
     if (is_archive_location() && writes_to_location(c)) {
         set_status(i18n::tr("files-archive-read-only"));
-        return true;
+        return {true, i18n::tr("files-archive-read-only")};
     }
-    if (auto changed = execute_own(c)) return *changed;
+    if (auto changed = execute_own(c)) return {*changed, std::nullopt};
     const Scope s = scope();
-    if (auto outcome = trash_.run(c, s)) return apply(*outcome);
-    if (auto outcome = clipboard_.run(c, s)) return apply(*outcome);
-    if (auto outcome = fileops::run_item_command(c, s)) return apply(*outcome);
-    if (auto outcome = places_.run(c, s)) return apply(*outcome);
+    if (auto outcome = trash_.run(c, s)) return settle(*outcome);
+    if (auto outcome = clipboard_.run(c, s)) return settle(*outcome);
+    if (auto outcome = fileops::run_item_command(c, s)) return settle(*outcome);
+    if (auto outcome = places_.run(c, s)) return settle(*outcome);
     // Not available in this build: nothing happens and nothing is claimed.
-    return false;
+    return {};
+}
+
+FileExplorerWidget::Ran FileExplorerWidget::settle(const Outcome& o) {
+    Ran ran{apply(o), std::nullopt};
+    if (o.failed) ran.failure = o.status.value_or("file operation could not be applied");
+    return ran;
 }
 
 Scope FileExplorerWidget::scope() const {
@@ -166,9 +176,11 @@ std::optional<bool> FileExplorerWidget::execute_own(const Command& c) {
             },
             [&](const ShowShortcuts&) -> std::optional<bool> { return open_sheet(shortcuts_sheet()), true; },
             [&](const ShowProperties&) -> std::optional<bool> { return show_properties(); },
-            // A terminal that cannot start is dropped without a message.
+            // A terminal that cannot start leaves no message in the window,
+            // only in the log.
             [&](const OpenTerminal&) -> std::optional<bool> {
-                static_cast<void>(start_terminal(location_));
+                if (auto started = start_terminal(location_); !started)
+                    spdlog::warn("file_explorer::files_app: could not open terminal: {}", started.error());
                 return false;
             },
             [](const auto&) -> std::optional<bool> { return std::nullopt; },
@@ -199,15 +211,17 @@ void FileExplorerWidget::restore_selection(const std::vector<std::string>& paths
     std::unordered_map<std::string_view, std::size_t> index_of;
     index_of.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) index_of.emplace(entries_[i].path, i);
-    std::optional<std::size_t> primary_index;
+    std::vector<std::size_t> indices;
+    std::optional<std::size_t> cursor;
     for (const auto& path : paths) {
         auto it = index_of.find(path);
         if (it == index_of.end()) continue;
-        if (primary && *primary == path) primary_index = it->second;
-        else selection_.toggle(it->second);
+        indices.push_back(it->second);
+        if (primary && *primary == path) cursor = it->second;
     }
-    // The primary goes last so that it becomes the cursor.
-    if (primary_index) selection_.toggle(*primary_index);
+    // Without the primary among them the cursor stays with the last one.
+    if (!cursor && !indices.empty()) cursor = indices.back();
+    selection_.assign(std::move(indices), cursor);
 }
 
 std::vector<std::string> FileExplorerWidget::selected_paths() const {

@@ -43,9 +43,13 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         hold_bubble(vesk_ui::Clock::now());
     }
 
-    // While the error view is shown, Enter or Space is Try Again.
+    // While the error view is shown, Enter or Space is Try Again, unless a
+    // field, menu, sheet or the sidebar has the keyboard: what the user types
+    // into the location field must reach it.
+    const bool keys_to_content = !location_editing() && !rename_target_ && !menu_open() && !sheet_ &&
+                                 focus_area_ == FocusArea::Content;
     if (const auto* key = event.key(); key && key->pressed && load_error_ && key->modifiers == 0 &&
-                                       (key->named("Enter") || key->text == " ")) {
+                                       keys_to_content && (key->named("Enter") || key->text == " ")) {
         refresh();
         ctx.redraw = ctx.handled = true;
         return true;

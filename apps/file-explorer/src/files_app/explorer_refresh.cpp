@@ -1,6 +1,8 @@
 // Keeping the shown folder current by polling: the folder is read again at
 // an interval that grows with its size, and merged only when it changed.
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "files_app/explorer_widget.h"
 #include "files_app/item_keys.h"
@@ -23,31 +25,53 @@ ItemKey key_of(const model::FileEntry& e) {
     return {std::nullopt, e.path};
 }
 
-std::optional<std::size_t> find_key(const std::vector<model::FileEntry>& entries, const ItemKey& key) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        if (key.record) {
-            if (e.collab.has_value() && e.collab->record_id == key.record) return i;
-        } else if (e.path == key.path) {
-            return i;
+struct RecordHash {
+    std::size_t operator()(const model::RecordId& id) const {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+    }
+};
+
+// Where each key is in a list: the first entry that has it.
+class KeyIndex {
+public:
+    explicit KeyIndex(const std::vector<model::FileEntry>& entries) {
+        by_path_.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            if (e.collab.has_value() && e.collab->record_id) by_record_.try_emplace(*e.collab->record_id, i);
+            by_path_.try_emplace(e.path, i);
         }
     }
-    return std::nullopt;
-}
+    std::optional<std::size_t> find(const ItemKey& key) const {
+        if (key.record) {
+            auto it = by_record_.find(*key.record);
+            return it == by_record_.end() ? std::nullopt : std::optional(it->second);
+        }
+        auto it = by_path_.find(key.path);
+        return it == by_path_.end() ? std::nullopt : std::optional(it->second);
+    }
+
+private:
+    std::unordered_map<model::RecordId, std::size_t, RecordHash> by_record_;
+    std::unordered_map<std::string_view, std::size_t> by_path_;
+};
 
 }  // namespace
 
 CarriedSelection carry_selection(const std::vector<model::FileEntry>& before, const std::vector<std::size_t>& selected,
                                  std::optional<std::size_t> cursor, const std::vector<model::FileEntry>& after) {
     CarriedSelection carried;
+    const KeyIndex index(after);
+    std::vector<bool> taken(after.size(), false);
     for (std::size_t i : selected) {
         if (i >= before.size()) continue;
-        auto at = find_key(after, key_of(before[i]));
+        auto at = index.find(key_of(before[i]));
         // Two old items with one record id land on one new item once.
-        if (at && std::find(carried.selected.begin(), carried.selected.end(), *at) == carried.selected.end())
-            carried.selected.push_back(*at);
+        if (!at || taken[*at]) continue;
+        taken[*at] = true;
+        carried.selected.push_back(*at);
     }
-    if (cursor && *cursor < before.size()) carried.cursor = find_key(after, key_of(before[*cursor]));
+    if (cursor && *cursor < before.size()) carried.cursor = index.find(key_of(before[*cursor]));
     return carried;
 }
 
@@ -78,17 +102,10 @@ bool FileExplorerWidget::silent_refresh() {
 
     entries_ = std::move(fresh.entries);
     view_entries_.reset();
-    selection_.clear();
-    selection_.set_count(entries_.size());
-    for (std::size_t i : positions)
-        if (!cursor_at || i != *cursor_at) selection_.toggle(i);
-    // Toggling moves the cursor, so the cursor's item goes last; an
-    // unselected cursor item is toggled twice to leave only the cursor there.
-    if (cursor_at) {
-        selection_.toggle(*cursor_at);
-        if (std::find(positions.begin(), positions.end(), *cursor_at) == positions.end())
-            selection_.toggle(*cursor_at);
-    }
+    // Without its own item the cursor stays with the last carried item.
+    std::optional<std::size_t> cursor = cursor_at;
+    if (!cursor && !positions.empty()) cursor = positions.back();
+    selection_.assign(positions, cursor);
     structure_dirty_ = true;
     redraw_ = true;
     return true;

@@ -86,6 +86,7 @@ FileExplorerWidget::FileExplorerWidget(ExplorerConfig config, std::optional<std:
         else first = "/";
     }
     load(first);
+    if (auto problem = places_.load_message()) set_status(*problem);
 }
 
 FileExplorerWidget::~FileExplorerWidget() = default;

@@ -107,6 +107,13 @@ public:
 
     // Runs one command; true when the visible state may have changed.
     bool execute(const command::Command& command);
+    // What running one command came to: whether the visible state may have
+    // changed, and the failure its status tells of, if any.
+    struct Ran {
+        bool changed = false;
+        std::optional<std::string> failure;
+    };
+    Ran run(const command::Command& command);
     // Runs every queued command; true when any changed something.
     bool drain_commands();
 
@@ -231,6 +238,7 @@ private:
     // The root's view of its own state for an area, and what an area asked for.
     command::Scope scope() const;
     bool apply(const command::Outcome& outcome);
+    Ran settle(const command::Outcome& outcome);
     std::optional<bool> execute_own(const command::Command& c);
     const model::FileEntry* entry_for_resource(std::string_view id) const;
     vesk_actions::Resource entry_resource(const model::FileEntry& entry, std::string id) const;

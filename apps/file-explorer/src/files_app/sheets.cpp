@@ -24,10 +24,6 @@ constexpr float kLineStep = 27;
 constexpr float kLineRoom = 26;     // a line is drawn while its top is this far above the bottom
 constexpr float kCloseGlyph = 18;   // the glyph inside its 28-unit square
 
-std::string counted(const char* id, std::size_t count) {
-    return i18n::tr_args(id, i18n::Args().number("count", static_cast<double>(count)));
-}
-
 }  // namespace
 
 // --- geometry ------------------------------------------------------------

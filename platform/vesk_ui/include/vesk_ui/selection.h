@@ -26,6 +26,9 @@ public:
     // Every index below `count`; the cursor stays where it was when valid.
     void select_all(std::size_t count);
     void clear();
+    // Exactly `indices` selected (any order, repeats ignored), with the
+    // cursor and anchor at `cursor`; in one step, however many there are.
+    void assign(std::vector<std::size_t> indices, std::optional<std::size_t> cursor);
     // The list now has `count` items: indices at or past it are dropped.
     void set_count(std::size_t count);
 

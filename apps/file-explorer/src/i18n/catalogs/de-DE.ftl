@@ -451,6 +451,9 @@ files-created-file = Datei erstellt
 files-new-file-failed = Datei konnte nicht erstellt werden: { $error }
 files-added-favourite = Zu Favoriten hinzugefügt
 files-removed-favourite = Aus Favoriten entfernt
+files-favourites-save-failed = Favoriten konnten nicht gespeichert werden: { $error }
+files-favourites-set-aside = Die Favoritendatei war nicht lesbar und wurde als „{ $path }“ aufbewahrt
+files-favourites-unreadable = Die Favoritendatei ist nicht lesbar ({ $error }); sie bleibt bis zur nächsten Änderung erhalten
 files-moved-with-failures = { $moved } nach „{ $destination }“ verschoben ({ $failed } fehlgeschlagen)
 files-moved-to-folder = { $count } { $count ->
         [one] Element

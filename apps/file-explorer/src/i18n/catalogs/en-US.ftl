@@ -451,6 +451,9 @@ files-created-file = Created file
 files-new-file-failed = New file failed: { $error }
 files-added-favourite = Added to Favourites
 files-removed-favourite = Removed from Favourites
+files-favourites-save-failed = Favourites could not be saved: { $error }
+files-favourites-set-aside = The Favourites file could not be read and was kept as “{ $path }”
+files-favourites-unreadable = The Favourites file could not be read ({ $error }); it is kept until the next change
 files-moved-with-failures = Moved { $moved } to “{ $destination }” ({ $failed } failed)
 files-moved-to-folder = Moved { $count } { $count ->
         [one] item

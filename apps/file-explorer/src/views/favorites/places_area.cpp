@@ -45,32 +45,44 @@ Resource place_resource_of(const Place& place) {
 
 }  // namespace
 
-// Every change is written at once; a failed write keeps the list for this
-// window only.
+// Every change is written at once. A failed write keeps the list for this
+// window only and says so instead of the change's own message; a file that
+// could not be read is kept aside by the first write, which says where.
 std::optional<Outcome> PlacesArea::run(const command::Command& c, const command::Scope&) {
     using namespace command;
-    auto save = [this] { static_cast<void>(favourites_.save()); };
+    auto saved = [this](Outcome done) {
+        const bool kept_before = favourites_.set_aside_path().has_value();
+        auto written = favourites_.save();
+        if (!written)
+            done.status = i18n::tr_args("files-favourites-save-failed", i18n::Args().text("error", written.error()));
+        else if (!kept_before && favourites_.set_aside_path())
+            done.status = i18n::tr_args("files-favourites-set-aside",
+                                        i18n::Args().text("path", fileops::lossy_utf8(*favourites_.set_aside_path())));
+        return done;
+    };
     return std::visit(overloaded{
                           [&](const AddFavourite& a) -> std::optional<Outcome> {
                               if (!favourites_.add(a.path)) return Outcome::unchanged();
-                              save();
-                              return Outcome::with_status(i18n::tr("files-added-favourite"));
+                              return saved(Outcome::with_status(i18n::tr("files-added-favourite")));
                           },
                           [&](const RemoveFavourite& r) -> std::optional<Outcome> {
                               if (!favourites_.remove(r.path)) return Outcome::unchanged();
-                              save();
-                              return Outcome::with_status(i18n::tr("files-removed-favourite"));
+                              return saved(Outcome::with_status(i18n::tr("files-removed-favourite")));
                           },
                           [&](const ReorderFavourites& r) -> std::optional<Outcome> {
                               if (!favourites_.move(r.from, r.to)) return Outcome::unchanged();
-                              save();
                               Outcome moved;
                               moved.relayout = true;
-                              return moved;
+                              return saved(moved);
                           },
                           [](const auto&) -> std::optional<Outcome> { return std::nullopt; },
                       },
                       c.payload());
+}
+
+std::optional<std::string> PlacesArea::load_message() const {
+    if (!favourites_.load_problem()) return std::nullopt;
+    return i18n::tr_args("files-favourites-unreadable", i18n::Args().text("error", *favourites_.load_problem()));
 }
 
 bool PlacesArea::is_home_favourite(const std::string& path) const {

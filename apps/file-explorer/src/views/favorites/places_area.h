@@ -22,6 +22,9 @@ public:
     std::optional<command::Outcome> run(const command::Command& command, const command::Scope& scope);
 
     const FavoritesStore& favourites() const { return favourites_; }
+    // What to tell at start when the favourites file exists but could not be
+    // read; none otherwise.
+    std::optional<std::string> load_message() const;
     // Home is a favourite that cannot be removed.
     bool is_home_favourite(const std::string& path) const;
     bool is_removable_favourite(const std::string& path) const;
