@@ -109,6 +109,28 @@ TEST_F(ChromeTest, FavouritesChangeThroughCommandsAndAreWrittenEachTime) {
     EXPECT_EQ(again->favourites().places(), w->favourites().places());
 }
 
+// A favourites file that exists but cannot be read is never overwritten: the
+// window says so at start, and the first change keeps the old file aside.
+// A file that cannot be written is a failure, not "Added to Favourites".
+TEST_F(ChromeTest, FavouritesThatCannotBeReadOrWrittenSaySo) {
+    const fs::path file = root_ / "home/config/vesk-files/favorites";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << std::string(2 << 20, 'x');
+    auto w = make(p("home/Work"));
+    ASSERT_TRUE(w->status_message());
+    EXPECT_NE(w->status_message()->find("could not be read"), std::string::npos) << *w->status_message();
+    EXPECT_TRUE(w->execute(command::AddFavourite{p("home/Work")}));
+    EXPECT_NE(w->status_message()->find("favorites.damaged"), std::string::npos) << *w->status_message();
+    EXPECT_EQ(fs::file_size(file.parent_path() / "favorites.damaged"), std::uintmax_t(2 << 20));
+
+    fs::remove(file);
+    fs::create_directory(file);
+    auto blocked = make(p("home/Work"));
+    EXPECT_TRUE(blocked->execute(command::AddFavourite{p("home/Work")}));
+    ASSERT_TRUE(blocked->status_message());
+    EXPECT_TRUE(blocked->status_message()->starts_with("Favourites could not be saved: ")) << *blocked->status_message();
+}
+
 TEST_F(ChromeTest, FavouritesThroughTheActionDoorAndPlaceResources) {
     auto w = make(p("home/Work"));
     auto invoke = [&](const char* payload, OperationClass cls) {
