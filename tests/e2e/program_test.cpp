@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -133,4 +134,154 @@ TEST(ProgramAutomation, NavigateSelectAndSeeChangesFromOutside) {
     // The door answers bad requests with errors and keeps serving.
     EXPECT_FALSE(program.request({{"op", "no-such-op"}})["ok"]);
     EXPECT_TRUE(program.request({{"op", "snapshot"}})["ok"]);
+}
+
+namespace {
+
+using nlohmann::json;
+
+const json* find_resource(const json& list, const std::function<bool(const json&)>& match) {
+    for (const json& r : list)
+        if (match(r)) return &r;
+    return nullptr;
+}
+
+const json* find_operation(const json& resource, const std::string& name) {
+    for (const json& op : resource["operations"])
+        if (op["name"] == name) return &op;
+    return nullptr;
+}
+
+// The reply to invoking `op` of `resource` as published.
+json invoke_published(AutomatedProgram& program, const json& resource, const json& op) {
+    return program.request({{"op", "invoke"},
+                            {"action", op["action"]},
+                            {"class", op["class"]},
+                            {"resource", resource["id"]},
+                            {"payload", op["payload"]}});
+}
+
+std::string folder_id(AutomatedProgram& program) {
+    const json list = program.request({{"op", "resources"}})["result"];
+    const json* folder = find_resource(list, [](const json& r) { return r["kind"] == "files.folder"; });
+    return folder ? (*folder)["id"].get<std::string>() : std::string();
+}
+
+}  // namespace
+
+// Each identifier, operation and answer the door publishes holds when a
+// program uses it: failures come back as failures, stale or foreign
+// identifiers as "no longer", and what is offered can be done.
+TEST(ProgramAutomation, TheDoorKeepsItsContract) {
+    TempFolder sandbox, folder;
+    const fs::path dir = folder.path;
+    std::ofstream(dir / "a.txt") << "a";
+    std::ofstream(dir / "bad.tar.gz") << "this is no gzip";
+    fs::create_directories(dir / "pack/inner");
+    std::ofstream(dir / "pack/inner/x.txt") << "x";
+    ASSERT_EQ(std::system(("cd '" + (dir / "pack").string() + "' && zip -qr ../z.zip inner").c_str()), 0);
+    fs::remove_all(dir / "pack");
+    fs::create_directories(dir / "caf\xe9");
+    fs::create_directories(dir / "other");
+    fs::create_directories(fs::path(sandbox.path) / ".config/vesk-files");
+    std::ofstream(fs::path(sandbox.path) / ".config/vesk-files/favorites") << "/\n" << sandbox.path;
+    AutomatedProgram program({folder.path}, isolated_env(sandbox));
+    ASSERT_TRUE(program.connected());
+    const json list = program.request({{"op", "resources"}})["result"];
+    const std::string folder_resource = folder_id(program);
+    auto entry = [&](const std::string& name) {
+        const json* r = find_resource(list, [&](const json& r) { return r["kind"] == "files.entry" && r["label"] == name; });
+        return r ? *r : json();
+    };
+
+    // Offered only when it can be done: no undo record yet.
+    const json* folder_json = find_resource(list, [](const json& r) { return r["kind"] == "files.folder"; });
+    ASSERT_NE(folder_json, nullptr);
+    EXPECT_EQ((*find_operation(*folder_json, "undo-trash"))["unavailable"]["code"], "nothing_to_undo");
+
+    // One resource per sidebar place: Root among the favourites and the system places.
+    std::set<std::string> root_ids;
+    for (const json& r : list)
+        if (r["kind"] == "files.place" && (*find_operation(r, "open"))["payload"] == "/") root_ids.insert(r["id"]);
+    EXPECT_EQ(root_ids.size(), 2u);
+
+    struct Case {
+        const char* name;
+        json request;
+        std::string error;  // empty: success
+    };
+    fs::remove(dir / "a.txt");  // still listed
+    const json a = entry("a.txt");
+    const Case cases[] = {
+        {"copy of an item deleted on disk",
+         {{"op", "invoke"}, {"action", "files.entry-command"}, {"class", 1}, {"resource", a["id"]}, {"payload", "copy"}},
+         "file entry is no longer visible"},
+        {"rename of a stale identifier",
+         {{"op", "invoke"}, {"action", "files.rename"}, {"class", 1}, {"resource", "files.entry:00000000000000000000000000000000"},
+          {"args", {{"value", "b.txt"}}}},
+         "file entry is no longer visible"},
+        {"a favourite for another folder's identifier",
+         {{"op", "invoke"}, {"action", "files.folder-command"}, {"class", 1}, {"resource", "files.folder:00000000000000000000000000000000"},
+          {"payload", "add-favorite"}},
+         "file location is no longer available"},
+        {"new folder in a made-up folder",
+         {{"op", "invoke"}, {"action", "files.new-folder"}, {"class", 1}, {"resource", "files.folder:1"}, {"args", {{"value", "N"}}}},
+         "file location is no longer available"},
+        {"undo without a record",
+         {{"op", "invoke"}, {"action", "files.folder-command"}, {"class", 1}, {"resource", folder_resource}, {"payload", "undo-trash"}},
+         "Undo is no longer available because Trash changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json reply = program.request(c.request);
+        EXPECT_EQ(reply["ok"], c.error.empty()) << reply.dump();
+        if (!c.error.empty()) {
+            EXPECT_EQ(reply.value("error", ""), c.error);
+        }
+    }
+
+    // A corrupt archive's extraction answers its failure, not success.
+    const json bad = entry("bad.tar.gz");
+    const json reply = invoke_published(program, bad, *find_operation(bad, "extract"));
+    EXPECT_FALSE(reply["ok"]);
+    EXPECT_NE(reply.value("error", "").find("invalid gzip header"), std::string::npos) << reply.dump();
+
+    // The published open of a name that is not UTF-8 opens it.
+    const json odd = entry("caf\xef\xbf\xbd");
+    ASSERT_TRUE(odd.is_object());
+    EXPECT_TRUE(invoke_published(program, odd, *find_operation(odd, "open"))["ok"]);
+    EXPECT_EQ(program.snapshot()["entry_count"], 0);
+    program.key("Backspace");
+
+    // An archive member opens as it does at start-up, from anywhere.
+    EXPECT_TRUE(program.request({{"op", "invoke"}, {"action", "files.open"}, {"class", 2}, {"resource", folder_id(program)},
+                                 {"payload", folder.path + "/z.zip/inner"}})["ok"]);
+    EXPECT_EQ(program.snapshot()["directory"], folder.path + "/z.zip/inner");
+    // There "refresh" is offered and works.
+    const json inside = program.request({{"op", "resources"}})["result"];
+    const json* zip_folder = find_resource(inside, [](const json& r) { return r["kind"] == "files.folder"; });
+    ASSERT_NE(zip_folder, nullptr);
+    EXPECT_TRUE((*find_operation(*zip_folder, "refresh"))["unavailable"].is_null());
+    EXPECT_TRUE(invoke_published(program, *zip_folder, *find_operation(*zip_folder, "refresh"))["ok"]);
+
+    // The Trash place opens in a home that never had a Trash, as a click does.
+    const json* trash = find_resource(list, [](const json& r) {
+        return r["kind"] == "files.place" && r["label"] == "Trash";
+    });
+    ASSERT_NE(trash, nullptr);
+    EXPECT_TRUE(invoke_published(program, *trash, *find_operation(*trash, "open"))["ok"]);
+    EXPECT_EQ(program.snapshot()["directory"], sandbox.path + "/.data/Trash/files");
+
+    // The error page publishes its Try Again control, which works.
+    const std::string gone = folder.path + "/other";
+    program.request({{"op", "invoke"}, {"action", "files.open"}, {"class", 2}, {"resource", folder_id(program)}, {"payload", gone}});
+    fs::remove(gone);
+    program.key("F5");
+    const json errored = program.request({{"op", "resources"}})["result"];
+    const json* retry = find_resource(errored, [](const json& r) { return r["id"] == "files.retry"; });
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ((*retry)["label"], "Try Again");
+    fs::create_directories(gone);
+    EXPECT_TRUE(invoke_published(program, *retry, (*retry)["operations"][0])["ok"]);
+    EXPECT_FALSE(program.snapshot()["has_error"].get<bool>());
 }

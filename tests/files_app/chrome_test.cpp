@@ -137,6 +137,7 @@ TEST_F(ChromeTest, FavouritesThroughTheActionDoorAndPlaceResources) {
         vesk_actions::Invocation inv;
         inv.operation_class = cls;
         inv.action = "files.folder-command";
+        inv.resource_id = file_explorer::command::folder_resource_id(w->location());
         inv.payload_json = std::string("\"") + payload + "\"";
         return w->invoke_resource_operation_v2(inv);
     };

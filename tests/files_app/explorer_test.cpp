@@ -376,6 +376,7 @@ TEST_F(ExplorerTest, InvocationAnswers) {
     terminal.operation_class = OperationClass::Effect;
     terminal.action = "files.folder-command";
     terminal.payload_json = "\"terminal\"";
+    terminal.resource_id = folder;
     const auto started = w->invoke_resource_operation_v2(terminal);
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(started.failure, "could not open terminal: No such file or directory");
@@ -396,11 +397,13 @@ TEST_F(ExplorerTest, PasteAndNewFolderThroughTheActionDoor) {
     Invocation paste;
     paste.operation_class = OperationClass::Effect;
     paste.action = "files.paste";
+    paste.resource_id = file_explorer::command::folder_resource_id(w->location());
     EXPECT_EQ(w->invoke_resource_operation_v2(paste).failure, "The clipboard is empty");
 
     Invocation folder;
     folder.operation_class = OperationClass::Effect;
     folder.action = "files.new-folder";
+    folder.resource_id = paste.resource_id;
     folder.text_args["value"] = "   ";
     EXPECT_EQ(w->invoke_resource_operation_v2(folder).failure, file_explorer::i18n::tr("files-folder-name-empty"));
     folder.text_args["value"] = "Reports";

@@ -270,7 +270,7 @@ TEST_F(FileCommandsTest, TemplatesAndRenameThroughTheActionDoor) {
     EXPECT_EQ(invoke("files.rename", a, "null", " c.txt ").kind, InvokeOutcome::Kind::Success);
     EXPECT_TRUE(index_of("c.txt"));
     EXPECT_FALSE(index_of("a.txt"));
-    EXPECT_EQ(invoke("files.rename", a, "null", "d.txt").failure, "missing file resource");
+    EXPECT_EQ(invoke("files.rename", a, "null", "d.txt").failure, "file entry is no longer visible");
 }
 
 TEST_F(FileCommandsTest, EntryResourcesOfferWhatTheItemMenuOffers) {
@@ -334,7 +334,6 @@ TEST_F(FileCommandsTest, FailedOperationsAnswerTheirFailure) {
     };
     const std::string folder = file_explorer::command::folder_resource_id(work());
     const Case cases[] = {
-        {"trash of an item deleted on disk", "files.entry-command", entry_id(work("gone.txt")), "\"trash\""},
         {"extract of a corrupt archive", "files.entry-command", entry_id(work("bad.tar.gz")), "\"extract\""},
         {"extract of a file that is no archive", "files.entry-command", entry_id(work("plain.txt")), "\"extract\""},
         {"undo without a record", "files.folder-command", folder, "\"undo-trash\""},
@@ -348,6 +347,9 @@ TEST_F(FileCommandsTest, FailedOperationsAnswerTheirFailure) {
     }
     EXPECT_TRUE(fs::exists(work("bad.tar.gz")));
     EXPECT_TRUE(fs::exists(work("plain.txt")));
+    // An item deleted since the listing is no longer there to act on.
+    EXPECT_EQ(invoke("files.entry-command", entry_id(work("gone.txt")), "\"trash\"").failure,
+              "file entry is no longer visible");
 }
 
 TEST_F(FileCommandsTest, RestoreAndPurgeActOnlyOnTrashEntries) {

@@ -1,5 +1,6 @@
 // The Trash commands through the root widget, against a Trash inside a
 // scratch XDG data folder.
+#include "command/local_key.h"
 #include "overlay_fixture.h"
 
 namespace command = file_explorer::command;
@@ -58,6 +59,7 @@ TEST_F(TrashWidgetTest, DeleteTrashesTheSelectionAndPrimaryZUndoesIt) {
     vesk_actions::Invocation undo;
     undo.action = "files.folder-command";
     undo.payload_json = "\"undo-trash\"";
+    undo.resource_id = file_explorer::command::folder_resource_id(w.location());
     undo.operation_class = vesk_actions::OperationClass::View;
     EXPECT_EQ(w.invoke_resource_operation_v2(undo).failure, "file command has an invalid operation kind");
     undo.operation_class = vesk_actions::OperationClass::Effect;

@@ -10,6 +10,7 @@
 #include "command/local_key.h"
 #include "files_app/explorer_widget.h"
 #include "files_app/terminal.h"
+#include "fileops/archive_listing.h"
 #include "fileops/archive_location.h"
 #include "fileops/clipboard.h"
 #include "fileops/naming.h"
@@ -64,6 +65,36 @@ bool is_directory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+constexpr const char* kLocationGone = "file location is no longer available";
+constexpr const char* kEntryGone = "file entry is no longer visible";
+
+// The Try Again button of the error page, as a control the door can press.
+Resource retry_control() {
+    Resource r;
+    r.id = "files.retry";
+    r.kind = "vesk.ui.control";
+    r.label = i18n::tr("files-try-again");
+    Operation press;
+    press.name = "invoke";
+    press.title = r.label;
+    press.action = "vesk.ui.control.invoke";
+    press.payload_json = nlohmann::json("files.retry").dump();
+    press.operation_class = OperationClass::Effect;
+    r.operations.push_back(std::move(press));
+    return r;
+}
+
+// Actions that act on the current folder and so name it as their resource.
+bool is_folder_action(std::string_view action) {
+    return action == "files.refresh" || action == "files.folder-command" || action == "files.new-folder" ||
+           action == "files.paste";
+}
+
 }  // namespace
 
 const model::FileEntry* FileExplorerWidget::entry_for_resource(std::string_view id) const {
@@ -78,7 +109,10 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
                                                        const nlohmann::json& payload) {
     if (!inv.resource_id.starts_with("files.entry:")) return InvokeOutcome::fail("missing file resource");
     const model::FileEntry* entry = entry_for_resource(inv.resource_id);
-    if (!entry) return InvokeOutcome::fail("file entry is no longer visible");
+    if (!entry) return InvokeOutcome::fail(kEntryGone);
+    // The listing may be older than the item: one deleted since is no longer
+    // there to copy, trash or show. Archive members live in the archive's index.
+    if (!is_archive_location() && !exists(entry->path)) return InvokeOutcome::fail(kEntryGone);
     const std::string name = payload.is_string() ? payload.get<std::string>() : std::string();
     struct Row {
         const char* payload;
@@ -217,6 +251,7 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, vesk_
 std::vector<Resource> FileExplorerWidget::resources() {
     std::vector<Resource> out;
     if (auto folder = resource(command::folder_resource_id(location_))) out.push_back(std::move(*folder));
+    if (load_error_) out.push_back(retry_control());
     if (!fileops::is_trash_files_folder(location_)) {
         const bool folder_exists = is_directory(location_);
         for (const auto& item : fileops::template_items()) {
@@ -256,7 +291,9 @@ std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
         refresh_op.title = "Refresh folder";
         refresh_op.action = "files.refresh";
         refresh_op.operation_class = OperationClass::Effect;
-        if (!folder_exists) refresh_op.unavailable = {"location_missing", "The current folder no longer exists"};
+        // An archive is no folder on disk, yet it can be read again.
+        if (!folder_exists && !is_archive_location())
+            refresh_op.unavailable = {"location_missing", "The current folder no longer exists"};
         r.operations.push_back(std::move(refresh_op));
         const OperationClass view = OperationClass::View;
         r.operations.push_back(folder_op("back", "Back", "back", view));
@@ -292,8 +329,9 @@ std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
         if (clipboard_.empty()) paste.unavailable = {fileops::kPasteUnavailableCode, fileops::kPasteUnavailableText};
         r.operations.push_back(std::move(paste));
         r.operations.push_back(places_.favourite_operation(scope()));
-        r.operations.push_back(folder_op("undo-trash", i18n::tr("files-undo-move-trash"), "undo-trash",
-                                         OperationClass::Effect));
+        Operation undo = folder_op("undo-trash", i18n::tr("files-undo-move-trash"), "undo-trash", OperationClass::Effect);
+        if (!trash_.has_undo()) undo.unavailable = {"nothing_to_undo", "There is no Move to Trash to undo"};
+        r.operations.push_back(std::move(undo));
         r.operations.push_back(folder_op("empty-trash", i18n::tr("files-menu-empty-trash"), "empty-trash",
                                          OperationClass::Effect));
         return r;
@@ -339,6 +377,9 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
 }
 
 InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_actions::Invocation& inv) {
+    // An identifier of another folder (or one made up) names nothing shown.
+    if (is_folder_action(inv.action) && inv.resource_id != command::folder_resource_id(location_))
+        return InvokeOutcome::fail(kLocationGone);
     if (inv.operation_class == OperationClass::Effect && inv.action == "files.refresh") {
         refresh();
         return InvokeOutcome::success();
@@ -421,7 +462,11 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
     }
     if (inv.action == "files.rename") {
         const model::FileEntry* entry = entry_for_resource(inv.resource_id);
+        // An entry identifier that names nothing listed any more gets the same
+        // answer as every other entry operation.
+        if (!entry && inv.resource_id.starts_with("files.entry:")) return InvokeOutcome::fail(kEntryGone);
         if (!entry) return InvokeOutcome::fail("missing file resource");
+        if (!is_archive_location() && !exists(entry->path)) return InvokeOutcome::fail(kEntryGone);
         auto value = inv.text_args.find("value");
         if (value == inv.text_args.end()) return InvokeOutcome::fail("missing new file name");
         // The offered default is the shown name; for a name that is not UTF-8
@@ -435,24 +480,48 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
         return InvokeOutcome::success();
     }
     if (inv.action == "files.open") {
-        if (!payload.is_string()) return InvokeOutcome::fail("file location is no longer available");
-        const std::string path = payload.get<std::string>();
-        // Items inside an archive exist only in its index: the listing tells
-        // whether one is still there, and opening it follows the archive rules.
-        if (auto archive = fileops::find_archive_location(path); archive && !archive->inner.empty()) {
-            const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.path == path; });
-            if (!listed) return InvokeOutcome::fail("file location is no longer available");
-            open_entry(path);
-            redraw_ = true;
-            return InvokeOutcome::success();
-        }
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) return InvokeOutcome::fail("file location is no longer available");
+        if (!payload.is_string()) return InvokeOutcome::fail(kLocationGone);
+        std::string path = payload.get<std::string>();
+        // A name that is not UTF-8 reaches the payload in its lossy form; the
+        // resource it was published with still names the real item.
+        if (!exists(path))
+            if (auto raw = raw_path_of(inv.resource_id)) path = *raw;
+        if (auto archive = fileops::find_archive_location(path); archive && !archive->inner.empty())
+            return open_archive_member(path, *archive);
+        // The Trash folder is made on first use, as a click on its place does.
+        if (!exists(path) && !fileops::is_trash_files_folder(path)) return InvokeOutcome::fail(kLocationGone);
         open_path(path);
         redraw_ = true;
         return InvokeOutcome::success();
     }
     return InvokeOutcome::not_handled();
+}
+
+std::optional<std::string> FileExplorerWidget::raw_path_of(std::string_view id) const {
+    if (const model::FileEntry* entry = entry_for_resource(id)) return entry->path;
+    return places_.path_of(id, sidebar_roots_, trash_files_folder());
+}
+
+// Items inside an archive exist only in its index: the listing, else the
+// archive's own folder listing, tells whether one is there; folders open as
+// at start-up, files ask to be extracted first.
+InvokeOutcome FileExplorerWidget::open_archive_member(const std::string& path, const fileops::ArchiveLocation& at) {
+    const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.path == path; });
+    if (listed) {
+        open_entry(path);
+        redraw_ = true;
+        return InvokeOutcome::success();
+    }
+    const auto slash = at.inner.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : at.inner.substr(0, slash);
+    auto members = fileops::list_archive_folder(at.archive, parent);
+    if (!members) return InvokeOutcome::fail(kLocationGone);
+    auto member = std::find_if(members->begin(), members->end(), [&](const auto& m) { return m.path == at.inner; });
+    if (member == members->end()) return InvokeOutcome::fail(kLocationGone);
+    if (member->is_dir) navigate(path);
+    else set_status(i18n::tr("files-archive-open-after-extract"));
+    redraw_ = true;
+    return InvokeOutcome::success();
 }
 
 InvokeOutcome FileExplorerWidget::start_resource_operation_with_document(const vesk_actions::Invocation& inv,

@@ -14,6 +14,7 @@
 
 #include "command/area.h"
 #include "command/command.h"
+#include "fileops/archive_location.h"
 #include "fileops/clipboard_area.h"
 #include "fileops/trash_area.h"
 #include "files_app/menus.h"
@@ -241,6 +242,9 @@ private:
     Ran settle(const command::Outcome& outcome);
     std::optional<bool> execute_own(const command::Command& c);
     const model::FileEntry* entry_for_resource(std::string_view id) const;
+    // The raw path of the entry or place an identifier names.
+    std::optional<std::string> raw_path_of(std::string_view id) const;
+    vesk_actions::InvokeOutcome open_archive_member(const std::string& path, const fileops::ArchiveLocation& at);
     vesk_actions::Resource entry_resource(const model::FileEntry& entry, std::string id) const;
     vesk_actions::InvokeOutcome invoke_entry_command(const vesk_actions::Invocation& inv,
                                                      const nlohmann::json& payload);

@@ -102,15 +102,40 @@ std::vector<Place> PlacesArea::all_places(const std::vector<std::string>& worksp
     return places;
 }
 
+namespace {
+
+// One identifier per sidebar row. A folder shown twice (Root among the
+// favourites and among the system places) keeps the usual key for its first
+// row; the second is keyed by the same folder spelled with a trailing "/".
+std::vector<std::pair<std::string, Place>> identified(std::vector<Place> places) {
+    std::vector<std::pair<std::string, Place>> out;
+    std::vector<std::string> seen;
+    for (auto& place : places) {
+        std::string id = command::place_resource_id(place.path);
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) id = command::place_resource_id(place.path + "/");
+        if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        out.emplace_back(std::move(id), std::move(place));
+    }
+    return out;
+}
+
+}  // namespace
+
 void PlacesArea::append_resources(std::vector<Resource>& out, const std::vector<std::string>& workspace_roots,
                                   const std::optional<std::string>& trash_files) const {
-    std::vector<std::string> seen;
-    for (const auto& place : all_places(workspace_roots, trash_files)) {
+    for (auto& [id, place] : identified(all_places(workspace_roots, trash_files))) {
         Resource r = place_resource_of(place);
-        if (std::find(seen.begin(), seen.end(), r.id) != seen.end()) continue;
-        seen.push_back(r.id);
+        r.id = std::move(id);
         out.push_back(std::move(r));
     }
+}
+
+std::optional<std::string> PlacesArea::path_of(std::string_view id, const std::vector<std::string>& workspace_roots,
+                                               const std::optional<std::string>& trash_files) const {
+    for (auto& [place_id, place] : identified(all_places(workspace_roots, trash_files)))
+        if (place_id == id) return place.path;
+    return std::nullopt;
 }
 
 std::optional<Resource> PlacesArea::resource(std::string_view id, const std::vector<std::string>& workspace_roots,

@@ -36,6 +36,9 @@ public:
                           const std::optional<std::string>& trash_files) const;
     std::optional<vesk_actions::Resource> resource(std::string_view id, const std::vector<std::string>& workspace_roots,
                                                    const std::optional<std::string>& trash_files) const;
+    // The path of the place an identifier names.
+    std::optional<std::string> path_of(std::string_view id, const std::vector<std::string>& workspace_roots,
+                                       const std::optional<std::string>& trash_files) const;
     // The folder resource's "add-favorite" or "remove-favorite".
     vesk_actions::Operation favourite_operation(const command::Scope& scope) const;
     // "files.folder-command" with "add-favorite" or "remove-favorite"; none
