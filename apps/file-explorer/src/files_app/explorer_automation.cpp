@@ -207,7 +207,7 @@ std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
         const auto trash = trash_files_folder();
         root.value = i18n::tr(trash && fileops::same_path(*trash, location_) ? "files-empty-trash" : "files-empty-folder");
     }
-    append_chrome_access(root);
+    chrome_.append_access(root);
     if ((loading_ || load_error_) && state_view_) {
         vesk_ui::AccessNode state;
         state.role = vesk_ui::Role::Group;
@@ -240,7 +240,7 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, vesk_
         return true;
     }
     // The sidebar, the toolbar and the path bar act through commands.
-    if (shell_->perform_semantic_action(node_id, action)) {
+    if (nav_shell()->perform_semantic_action(node_id, action)) {
         drain_commands();
         structure_dirty_ = redraw_ = true;
         return true;

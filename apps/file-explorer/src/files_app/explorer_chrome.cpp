@@ -1,7 +1,6 @@
-// The root widget's chrome: the navigation shell with the places sidebar,
-// the toolbar with the path bar, the favourites, keyboard focus between
-// them, drops onto places and onto the parent folder, and what the chrome
-// publishes to automation and assistive technology.
+// The root widget's side of the chrome: what the chrome area shows of the
+// root's state, drops onto places and onto the parent folder (which change
+// the root's folder and status), and the controls the action door invokes.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "command/local_key.h"
-#include "files_app/content_column.h"
 #include "files_app/explorer_widget.h"
 #include "fileops/move_into.h"
 #include "fileops/paths.h"
@@ -33,11 +31,8 @@ using vesk_actions::Operation;
 using vesk_actions::OperationClass;
 using vesk_actions::Resource;
 
-constexpr float kSidebarWidth = 232;
 // How long completion may work between two frames.
 constexpr auto kCompletionSlice = std::chrono::milliseconds(4);
-
-float environment_scale(float s) { return std::isfinite(s) ? std::clamp(s, 0.5f, 4.0f) : 1.0f; }
 
 // A JSON text member of `payload`, or "" when it is absent or no text.
 std::string text_member(const nlohmann::json& payload, const char* name) {
@@ -48,108 +43,45 @@ std::string text_member(const nlohmann::json& payload, const char* name) {
 
 }  // namespace
 
-void FileExplorerWidget::init_chrome() {
-    places_ = views::PlacesArea(views::FavoritesStore::load(config_.config_dir, config_.home, config_.user_dirs));
-    reorder_ = std::make_shared<views::ReorderState>();
-    toolbar_ = std::make_unique<views::FileToolbar>(channel_);
-    auto sidebar = std::make_unique<views::PlacesSidebar>();
-    sidebar_ = sidebar.get();
-    auto column = std::make_unique<ContentColumn>(*toolbar_);
-    content_ = column.get();
-    shell_ = std::make_unique<vesk_ui::widgets::NavShell>(std::move(sidebar), std::move(column));
-    shell_->set_sidebar_width(kSidebarWidth).sidebar_over_content();
-}
-
 void FileExplorerWidget::build_chrome() {
-    views::ToolbarState state;
-    state.can_go_back = !back_stack_.empty();
-    state.can_go_forward = !forward_stack_.empty();
-    state.can_go_up = fileops::parent_path(location_).has_value();
-    state.grid_mode = view_mode_ == model::ViewMode::Grid;
-    state.in_archive = is_archive_location();
-    toolbar_->set_state(state);
-    toolbar_->path_bar().update(location_, config_.home, sidebar_roots_);
-    toolbar_->build();
-
-    views::SidebarSetup setup;
+    views::ChromeSetup setup;
+    setup.toolbar.can_go_back = !back_stack_.empty();
+    setup.toolbar.can_go_forward = !forward_stack_.empty();
+    setup.toolbar.can_go_up = fileops::parent_path(location_).has_value();
+    setup.toolbar.grid_mode = view_mode_ == model::ViewMode::Grid;
+    setup.toolbar.in_archive = is_archive_location();
+    setup.location = location_;
+    setup.home = config_.home;
+    setup.workspace_roots = sidebar_roots_;
     setup.favourites = places_.favourites().places();
     setup.system = views::system_places(sidebar_roots_, trash_files_folder());
-    setup.current = location_;
     setup.scale = env_.scale;
-    setup.reorder = reorder_;
-    setup.commands = channel_;
-    sidebar_->update(std::move(setup));
-
-    content_->set_body(scroller_ ? static_cast<vesk_ui::Widget*>(scroller_.get()) : state_view_.get());
-    apply_focus();
+    setup.body = scroller_ ? static_cast<vesk_ui::Widget*>(scroller_.get()) : state_view_.get();
+    chrome_.build(std::move(setup), file_view_);
 }
 
-// --- keyboard focus ----------------------------------------------------------
-
-bool FileExplorerWidget::location_editing() const { return toolbar_->path_bar().editing(); }
-
-void FileExplorerWidget::apply_focus() {
-    const bool editing = location_editing();
-    if (file_view_) file_view_->set_focus(!editing && focus_area_ == FocusArea::Content);
-    sidebar_->set_focus(!editing && focus_area_ == FocusArea::Sidebar);
-    if (!editing) toolbar_->path_bar().set_focus(focus_area_ == FocusArea::Breadcrumbs);
-}
+bool FileExplorerWidget::location_editing() const { return chrome_.location_editing(); }
 
 void FileExplorerWidget::begin_location_edit() {
-    if (!location_editing()) toolbar_->path_bar().begin_edit();
-    apply_focus();
+    chrome_.begin_location_edit(file_view_);
     structure_dirty_ = redraw_ = true;
 }
 
 void FileExplorerWidget::focus_at(vesk_ui::Point p) {
-    // A press anywhere else ends the location edit, also where another part
-    // (the sidebar) takes the press before the path bar could see it.
-    auto& bar = toolbar_->path_bar();
-    if (bar.editing() && !bar.bounds().contains(p) && !bar.field().popup_rect().contains(p)) {
-        bar.end_edit();
-        structure_dirty_ = redraw_ = true;
-    }
-    FocusArea area = focus_area_;
-    if (shell_->sidebar_shown() && shell_->sidebar_rect().contains(p)) area = FocusArea::Sidebar;
-    // The toolbar does its work at once; the keyboard goes back to the files.
-    else if (content_->bounds().contains(p)) area = FocusArea::Content;
-    if (area == focus_area_) return;
-    focus_area_ = area;
-    apply_focus();
-    redraw_ = true;
+    bool focus_changed = false;
+    if (chrome_.focus_at(p, file_view_, focus_changed)) structure_dirty_ = redraw_ = true;
+    if (focus_changed) redraw_ = true;
 }
 
-// Tab and Shift + Tab: sidebar, breadcrumbs, files, round again.
 bool FileExplorerWidget::cycle_focus(bool backwards) {
-    std::vector<FocusArea> order;
-    if (shell_->sidebar_shown()) order.push_back(FocusArea::Sidebar);
-    order.push_back(FocusArea::Breadcrumbs);
-    order.push_back(FocusArea::Content);
-    auto at = std::find(order.begin(), order.end(), focus_area_);
-    std::size_t i = at == order.end() ? order.size() - 1 : std::size_t(at - order.begin());
-    i = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
-    focus_area_ = order[i];
-    apply_focus();
+    chrome_.cycle_focus(backwards, file_view_);
     redraw_ = true;
     return true;
 }
 
-// --- drops ------------------------------------------------------------------
-
 std::optional<std::string> FileExplorerWidget::drop_destination(vesk_ui::Point p) const {
     if (!active_drag_) return std::nullopt;
-    const auto& dragged = active_drag_->paths;
-    if (shell_->sidebar_shown() && shell_->sidebar_rect().contains(p)) {
-        auto i = sidebar_->place_at(p);
-        if (!i) return std::nullopt;
-        const std::string& path = sidebar_->place(*i).path;
-        if (std::any_of(dragged.begin(), dragged.end(), [&](const auto& d) { return fileops::same_path(d, path); }))
-            return std::nullopt;
-        return path;
-    }
-    if (auto target = toolbar_->path_bar().parent_target_rect(); target && target->contains(p))
-        return fileops::parent_path(location_);
-    return std::nullopt;
+    return chrome_.drop_destination(p, active_drag_->paths, location_);
 }
 
 void FileExplorerWidget::drop_dragged_items(vesk_ui::Point p) {
@@ -170,24 +102,16 @@ void FileExplorerWidget::drop_dragged_items(vesk_ui::Point p) {
 }
 
 void FileExplorerWidget::show_drop_target() {
-    std::optional<std::size_t> place;
-    bool parent = false;
     const vesk_ui::Point at{float(last_pointer_x_), float(last_pointer_y_)};
-    if (active_drag_ && !active_drag_->client_drag && drop_destination(at)) {
-        if (shell_->sidebar_rect().contains(at)) place = sidebar_->place_at(at);
-        else parent = true;
-    }
-    sidebar_->set_drop_target(place);
-    toolbar_->path_bar().set_drop_highlight(parent);
+    const bool over_target = active_drag_ && !active_drag_->client_drag && drop_destination(at);
+    chrome_.show_drop_target(over_target ? std::optional(at) : std::nullopt);
 }
 
 bool FileExplorerWidget::pump_completion() {
-    auto& bar = toolbar_->path_bar();
-    if (!bar.busy()) return false;
-    return bar.pump(vesk_ui::Clock::now() + kCompletionSlice);
+    return chrome_.pump_completion(vesk_ui::Clock::now() + kCompletionSlice);
 }
 
-bool FileExplorerWidget::needs_idle_sync() const { return toolbar_->path_bar().busy(); }
+bool FileExplorerWidget::needs_idle_sync() const { return chrome_.completion_busy(); }
 
 // --- resources and invocations ----------------------------------------------
 
@@ -202,7 +126,7 @@ std::optional<InvokeOutcome> FileExplorerWidget::invoke_chrome(const vesk_action
             redraw_ = true;
             return InvokeOutcome::success();
         }
-        if (control.empty() || !toolbar_->invoke_control(control, text_member(payload, "value"))) return std::nullopt;
+        if (!chrome_.invoke_control(control, text_member(payload, "value"))) return std::nullopt;
         drain_commands();
         structure_dirty_ = redraw_ = true;
         return InvokeOutcome::success();
@@ -215,40 +139,19 @@ std::optional<InvokeOutcome> FileExplorerWidget::invoke_chrome(const vesk_action
     return invoked->second;
 }
 
-void FileExplorerWidget::append_chrome_access(vesk_ui::AccessNode& root) const {
-    if (shell_->sidebar_shown())
-        if (auto places = sidebar_->accessibility()) root.children.push_back(std::move(*places));
-    if (auto bar = toolbar_->accessibility()) root.children.push_back(std::move(*bar));
-}
 
 // --- screenshot scenes --------------------------------------------------------
 
-void FileExplorerWidget::show_sidebar_for_scene() { shell_->snap_open(false); }
+void FileExplorerWidget::show_sidebar_for_scene() { chrome_.show_sidebar_for_scene(); }
 
 vesk_ui::Point FileExplorerWidget::sidebar_row_centre(std::size_t i) const {
-    const std::size_t system = views::system_places(sidebar_roots_, trash_files_folder()).size();
-    const views::SidebarGeometry g{vesk_ui::Rect{0, 0, kSidebarWidth, 100000}, environment_scale(env_.scale),
-                                   places_.favourites().places().size(), system};
-    return g.row(i).center();
+    return views::ChromeArea::sidebar_row_centre(i, env_.scale, places_.favourites().places().size(),
+                                                 views::system_places(sidebar_roots_, trash_files_folder()).size());
 }
 
 void FileExplorerWidget::set_favourite_drag_for_scene(std::size_t from, std::size_t to) {
-    const std::size_t n = places_.favourites().places().size();
-    if (n < 2) return;
-    from = std::min(from, n - 1);
-    to = std::min(to, n - 1);
-    if (from == to) to = from == 0 ? 1 : from - 1;
-    const vesk_ui::Point grabbed = sidebar_row_centre(from);
-    const vesk_ui::Point target = sidebar_row_centre(to);
-    views::ReorderState& drag = *reorder_;
-    drag = views::ReorderState{};
-    drag.pressed = from;
-    drag.press = grabbed;
-    drag.grab_offset = views::SidebarGeometry::row_height * environment_scale(env_.scale) / 2;  // grabbed mid-row
-    drag.dragging = true;
-    drag.target = to;
-    // Held a little off the slot's centre, as a hand would.
-    drag.pointer = {target.x + 14, target.y + 5};
+    chrome_.set_favourite_drag_for_scene(from, to, env_.scale, places_.favourites().places().size(),
+                                         views::system_places(sidebar_roots_, trash_files_folder()).size());
     structure_dirty_ = redraw_ = true;
 }
 

@@ -47,7 +47,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
     // field, menu, sheet or the sidebar has the keyboard: what the user types
     // into the location field must reach it.
     const bool keys_to_content = !location_editing() && !rename_target_ && !menu_open() && !sheet_ &&
-                                 focus_area_ == FocusArea::Content;
+                                 chrome_.focus() == views::ChromeArea::Focus::Content;
     if (const auto* key = event.key(); key && key->pressed && load_error_ && key->modifiers == 0 &&
                                        keys_to_content && (key->named("Enter") || key->text == " ")) {
         refresh();

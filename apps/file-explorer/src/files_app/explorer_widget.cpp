@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "files_app/content_column.h"
 #include "files_app/drag_card.h"
 #include "files_app/zoom_file.h"
 #include "fileops/paths.h"
@@ -75,7 +74,7 @@ FileExplorerWidget::FileExplorerWidget(ExplorerConfig config, std::optional<std:
                                                    : model::workspace_roots(config_.home);
     now_ = vesk_ui::Clock::now();
     refresh_deadline_ = now_ + kFirstRefresh;
-    init_chrome();
+    places_ = views::PlacesArea(views::FavoritesStore::load(config_.config_dir, config_.home, config_.user_dirs));
     std::string first = start ? *start : std::string();
     if (first.empty()) {
         const auto roots = roots_for_load();
@@ -173,19 +172,19 @@ void FileExplorerWidget::build_body() {
 
 vesk_ui::Size FileExplorerWidget::measure(vesk_ui::Size available) { return available; }
 
-vesk_ui::Rect FileExplorerWidget::content_rect() const { return content_ ? content_->body_rect() : bounds_; }
+vesk_ui::Rect FileExplorerWidget::content_rect() const { return chrome_.body_rect(); }
 
 void FileExplorerWidget::apply_layout(const vesk_ui::Rect& bounds) {
     bounds_ = bounds;
     // The shell places the sidebar and the content column; the column places
     // the toolbar and the scroller or the state view.
-    shell_->apply_layout(bounds);
-    if (toolbar_->take_structure_dirty()) redraw_ = true;
+    nav_shell()->apply_layout(bounds);
+    if (chrome_.toolbar().take_structure_dirty()) redraw_ = true;
     if (scroller_ && file_view_) file_view_->set_viewport(scroller_->viewport());
 }
 
 std::vector<vesk_ui::Widget*> FileExplorerWidget::children() {
-    return {shell_.get()};
+    return {nav_shell()};
 }
 
 void FileExplorerWidget::draw(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx) {
@@ -193,7 +192,7 @@ void FileExplorerWidget::draw(vesk_ui::Painter& painter, const vesk_ui::DrawCont
     painter.fill_rect(bounds_, ctx.theme.surface);
     if (scroller_ && file_view_) file_view_->set_viewport(scroller_->viewport());
     show_drop_target();
-    shell_->draw(painter, ctx);
+    nav_shell()->draw(painter, ctx);
     if (active_drag_ && !active_drag_->client_drag)
         draw_drag_card(painter, ctx.theme, {float(last_pointer_x_), float(last_pointer_y_)}, active_drag_->paths,
                        ctx.scale);
@@ -245,13 +244,13 @@ void FileExplorerWidget::hold_bubble(vesk_ui::Clock::time_point now) {
 bool FileExplorerWidget::needs_animation_frame() const {
     if (loading_) return true;
     if (state_view_ && state_view_->needs_animation_frame()) return true;
-    if (shell_->needs_animation_frame()) return true;
+    if (nav_shell()->needs_animation_frame()) return true;
     return bubble_.needs_frame(vesk_ui::Clock::now());
 }
 
 std::optional<vesk_ui::Clock::time_point> FileExplorerWidget::next_wake_deadline() const {
     std::optional<vesk_ui::Clock::time_point> deadline = refresh_deadline_;
-    if (auto shell = shell_->next_wake_deadline(); shell && *shell < *deadline) deadline = shell;
+    if (auto shell = nav_shell()->next_wake_deadline(); shell && *shell < *deadline) deadline = shell;
     if (file_view_)
         if (auto view = file_view_->next_wake_deadline(); view && *view < *deadline) deadline = view;
     if (auto fade = bubble_.next_deadline(vesk_ui::Clock::now()); fade && *fade < *deadline) deadline = fade;

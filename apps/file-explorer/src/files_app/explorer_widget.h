@@ -21,6 +21,7 @@
 #include "files_app/sheets.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
+#include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
 #include "vesk_ui/widgets/status_bubble.h"
@@ -39,14 +40,9 @@ class NavShell;
 
 namespace file_explorer::views {
 class FileView;
-class FileToolbar;
-class PlacesSidebar;
-struct ReorderState;
 }
 
 namespace file_explorer::files_app {
-
-class ContentColumn;
 
 // What the constructor needs from the outside world; `defaults()` reads it
 // from the environment, tests and the screenshot mode fill it themselves.
@@ -176,9 +172,9 @@ public:
     // The places sidebar in the navigation shell, the toolbar with the path
     // bar, and the favourites they show.
     const views::FavoritesStore& favourites() const { return places_.favourites(); }
-    views::FileToolbar* toolbar() const { return toolbar_.get(); }
-    views::PlacesSidebar* sidebar() const { return sidebar_; }
-    vesk_ui::widgets::NavShell* nav_shell() const { return shell_.get(); }
+    views::FileToolbar* toolbar() const { return &chrome_.toolbar(); }
+    views::PlacesSidebar* sidebar() const { return &chrome_.sidebar(); }
+    vesk_ui::widgets::NavShell* nav_shell() const { return &chrome_.shell(); }
     // Primary + L: the path bar becomes a text field with completion.
     void begin_location_edit();
     bool location_editing() const;
@@ -286,9 +282,7 @@ private:
     bool show_properties();
     vesk_ui::Rect bubble_box_;
 
-    // Chrome (explorer_chrome.cpp).
-    enum class FocusArea : std::uint8_t { Content, Sidebar, Breadcrumbs };
-    void init_chrome();
+    // Chrome (explorer_chrome.cpp): what the chrome area shows, and drops.
     void build_body();
     void build_chrome();
     void apply_focus();
@@ -300,7 +294,6 @@ private:
     bool pump_completion();
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
-    void append_chrome_access(vesk_ui::AccessNode& root) const;
 
     // Navigation and listing.
     ExplorerConfig config_;
@@ -361,14 +354,6 @@ private:
     std::unique_ptr<vesk_ui::widgets::Scrollable> scroller_;
     views::FileView* file_view_ = nullptr;  // owned by scroller_
     std::unique_ptr<vesk_ui::widgets::EmptyState> state_view_;
-    // The chrome lives as long as the widget: the shell holds the sidebar and
-    // the content column, which places the toolbar and the body above.
-    std::unique_ptr<views::FileToolbar> toolbar_;
-    std::unique_ptr<vesk_ui::widgets::NavShell> shell_;
-    views::PlacesSidebar* sidebar_ = nullptr;  // owned by shell_
-    ContentColumn* content_ = nullptr;         // owned by shell_
-    std::shared_ptr<views::ReorderState> reorder_;
-    FocusArea focus_area_ = FocusArea::Content;
     bool structure_dirty_ = true;
     bool redraw_ = true;
 
@@ -389,6 +374,8 @@ private:
     fileops::TrashArea trash_;
     fileops::ClipboardArea clipboard_;
     views::PlacesArea places_;
+    // The toolbar, path bar and sidebar, placed around the body above.
+    views::ChromeArea chrome_{channel_};
 };
 
 }  // namespace file_explorer::files_app

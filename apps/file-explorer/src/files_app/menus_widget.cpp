@@ -68,13 +68,13 @@ bool FileExplorerWidget::toolbar_compact() const { return toolbar_rect().width()
 // Before the first layout the toolbar has no rectangle; menus then anchor at
 // the window's top-right corner.
 vesk_ui::Rect FileExplorerWidget::toolbar_rect() const {
-    if (toolbar_->bounds().valid()) return toolbar_->bounds();
+    if (chrome_.toolbar().bounds().valid()) return chrome_.toolbar().bounds();
     return vesk_ui::Rect{bounds_.left, bounds_.top, bounds_.right, bounds_.top};
 }
 std::optional<vesk_ui::Rect> FileExplorerWidget::view_options_button_rect() const {
-    return toolbar_->view_options_rect();
+    return chrome_.toolbar().view_options_rect();
 }
-std::optional<vesk_ui::Rect> FileExplorerWidget::sort_control_rect() const { return toolbar_->sort_control_rect(); }
+std::optional<vesk_ui::Rect> FileExplorerWidget::sort_control_rect() const { return chrome_.toolbar().sort_control_rect(); }
 
 bool FileExplorerWidget::in_trash_folder() const {
     const auto trash = trash_files_folder();

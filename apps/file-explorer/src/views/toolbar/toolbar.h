@@ -18,6 +18,7 @@
 
 #include "command/command.h"
 #include "views/path_bar/path_bar.h"
+#include "views/toolbar/toolbar_state.h"
 #include "vesk_ui/widget.h"
 
 namespace vesk_ui::widgets {
@@ -25,14 +26,6 @@ class ToggleGroup;
 }
 
 namespace file_explorer::views {
-
-struct ToolbarState {
-    bool can_go_back = false;
-    bool can_go_forward = false;
-    bool can_go_up = false;
-    bool grid_mode = false;
-    bool in_archive = false;
-};
 
 class FileToolbar final : public vesk_ui::Widget {
 public:

@@ -1,21 +1,19 @@
 // The window's content column beside the sidebar: the toolbar (with the
 // path bar) on top and, below it, the body the root widget gives it (the
 // scroller around the file view, or the empty, loading or error state).
-// Both are owned by the root widget; the column only places them and passes
-// events to the toolbar first.
+// The toolbar is the chrome area's, the body the root widget's; the column
+// only places them and passes events to the toolbar first.
 #pragma once
 
 #include "vesk_ui/widget.h"
 
 namespace file_explorer::views {
-class FileToolbar;
-}
 
-namespace file_explorer::files_app {
+class FileToolbar;
 
 class ContentColumn final : public vesk_ui::Widget {
 public:
-    explicit ContentColumn(views::FileToolbar& toolbar) : toolbar_(toolbar) {}
+    explicit ContentColumn(FileToolbar& toolbar) : toolbar_(toolbar) {}
 
     void set_body(vesk_ui::Widget* body) { body_ = body; }
     const vesk_ui::Rect& body_rect() const { return body_rect_; }
@@ -28,9 +26,9 @@ public:
     bool needs_animation_frame() const override;
 
 private:
-    views::FileToolbar& toolbar_;
+    FileToolbar& toolbar_;
     vesk_ui::Widget* body_ = nullptr;
     vesk_ui::Rect body_rect_;
 };
 
-}  // namespace file_explorer::files_app
+}  // namespace file_explorer::views

@@ -1,14 +1,14 @@
-#include "files_app/content_column.h"
+#include "views/chrome/content_column.h"
 
 #include "views/toolbar/toolbar.h"
 #include "vesk_ui/painter.h"
 #include "vesk_ui/theme.h"
 
-namespace file_explorer::files_app {
+namespace file_explorer::views {
 
 void ContentColumn::apply_layout(const vesk_ui::Rect& bounds) {
     bounds_ = bounds;
-    const float bar = std::min(views::FileToolbar::height, std::max(0.0f, bounds.height()));
+    const float bar = std::min(FileToolbar::height, std::max(0.0f, bounds.height()));
     toolbar_.apply_layout({bounds.left, bounds.top, bounds.right, bounds.top + bar});
     body_rect_ = {bounds.left, bounds.top + bar, bounds.right, bounds.bottom};
     if (body_) body_->apply_layout(body_rect_);
@@ -39,4 +39,4 @@ bool ContentColumn::perform_semantic_action(std::string_view node_id, vesk_ui::S
 
 bool ContentColumn::needs_animation_frame() const { return body_ && body_->needs_animation_frame(); }
 
-}  // namespace file_explorer::files_app
+}  // namespace file_explorer::views
