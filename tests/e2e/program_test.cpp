@@ -285,3 +285,72 @@ TEST(ProgramAutomation, TheDoorKeepsItsContract) {
     EXPECT_TRUE(invoke_published(program, *retry, (*retry)["operations"][0])["ok"]);
     EXPECT_FALSE(program.snapshot()["has_error"].get<bool>());
 }
+
+namespace {
+
+// The first node of the tree, depth first, that `match` accepts.
+const json* find_node(const json& node, const std::function<bool(const json&)>& match) {
+    if (match(node)) return &node;
+    if (node.contains("children"))
+        for (const json& child : node["children"])
+            if (const json* found = find_node(child, match)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// Rows carry their "file_row:" regions as identifiers, and presses in the
+// inline rename field edit the name instead of opening or dragging the item.
+TEST(ProgramAutomation, RowsArePublishedAndTheRenameFieldKeepsItsPresses) {
+    TempFolder sandbox, folder;
+    fill_folder(folder.path);
+    AutomatedProgram program({folder.path}, isolated_env(sandbox));
+    ASSERT_TRUE(program.connected());
+    auto tree = [&] { return program.request({{"op", "accessibility"}})["result"]; };
+    auto row_of = [&](const std::string& name) {
+        const json t = tree();
+        const json* row = find_node(t, [&](const json& n) { return n.value("id", "") == "file_row:" + name; });
+        return row ? (*row)["rect"] : json();
+    };
+    auto pointer = [&](const char* kind, double x, double y) {
+        program.request({{"op", "pointer"}, {"kind", kind}, {"x", x}, {"y", y}, {"button", "primary"}});
+    };
+
+    const json alpha = row_of("Alpha");
+    ASSERT_TRUE(alpha.is_array());
+    const json note = row_of("note 0.txt");
+    ASSERT_TRUE(note.is_array());
+    EXPECT_GT(note[3].get<double>(), note[1].get<double>());
+    EXPECT_GT(note[1].get<double>(), alpha[1].get<double>());
+
+    // Rename the folder, then double-click inside its field: it is not entered.
+    program.key("ArrowDown");
+    program.key("F2");
+    const double ax = alpha[0].get<double>() + 50, ay = (alpha[1].get<double>() + alpha[3].get<double>()) / 2;
+    pointer("move", ax, ay);
+    for (int i = 0; i < 2; ++i) {
+        pointer("down", ax, ay);
+        pointer("up", ax, ay);
+    }
+    EXPECT_EQ(program.snapshot()["directory"], folder.path);
+    program.key("Escape");
+
+    // Rename a file, then press in its field and drag onto the Home place: nothing moves.
+    program.key("ArrowDown");
+    program.key("ArrowDown");
+    ASSERT_EQ(program.snapshot()["selected_names"], json::array({"note 0.txt"}));
+    program.key("F2");
+    const json t = tree();
+    const json* home = find_node(t, [](const json& n) { return n.value("label", "") == "Home"; });
+    ASSERT_NE(home, nullptr);
+    const json& h = (*home)["rect"];
+    const double nx = note[0].get<double>() + 50, ny = (note[1].get<double>() + note[3].get<double>()) / 2;
+    pointer("move", nx, ny);
+    pointer("down", nx, ny);
+    pointer("move", nx + 40, ny);
+    pointer("move", (h[0].get<double>() + h[2].get<double>()) / 2, (h[1].get<double>() + h[3].get<double>()) / 2);
+    pointer("up", (h[0].get<double>() + h[2].get<double>()) / 2, (h[1].get<double>() + h[3].get<double>()) / 2);
+    EXPECT_TRUE(fs::exists(fs::path(folder.path) / "note 0.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(sandbox.path) / "note 0.txt"));
+    EXPECT_EQ(program.snapshot()["entry_count"], 14);
+}

@@ -46,6 +46,23 @@ TEST(StatusBubble, HoverHoldsAndRestartsTheHold) {
     EXPECT_EQ(bubble.alpha(t0 + milliseconds(13600)), 0.0f);
 }
 
+TEST(StatusBubble, HoverAfterTheFadeKeepsItHiddenUntilAPoke) {
+    const Clock::time_point t0{};
+    StatusBubble bubble;
+    bubble.poke(t0);
+    bubble.set_hover(true, t0 + milliseconds(3550));  // just faded out
+    EXPECT_EQ(bubble.alpha(t0 + milliseconds(4000)), 0.0f);
+    EXPECT_FALSE(bubble.needs_frame(t0 + milliseconds(4000)));
+    EXPECT_FALSE(bubble.next_deadline(t0 + milliseconds(4000)));
+    bubble.set_hover(false, t0 + milliseconds(5000));
+    EXPECT_EQ(bubble.alpha(t0 + milliseconds(5100)), 0.0f);
+
+    // A poke while hovered shows it at once and holds it.
+    bubble.set_hover(true, t0 + milliseconds(6000));
+    bubble.poke(t0 + milliseconds(7000));
+    EXPECT_EQ(bubble.alpha(t0 + milliseconds(30000)), 1.0f);
+}
+
 TEST(StatusBubble, DrawsThePillBalanced) {
     RecordingPainter p;
     const Theme& theme = Theme::dark();

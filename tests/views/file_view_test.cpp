@@ -214,6 +214,56 @@ TEST(FileViewPointer, HoverFollowsThePointer) {
     EXPECT_EQ(v->hovered(), std::nullopt);
 }
 
+// A rebuilt view takes the pointer from the one it replaces, so the hover
+// survives the rebuild that its own repaint causes.
+TEST(FileViewPointer, RebuiltViewKeepsTheHover) {
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    struct Case { Point pointer; std::optional<Rect> viewport; std::optional<std::size_t> hover; };
+    const Case cases[] = {
+        {row_point(2), std::nullopt, 2},
+        {{100, 10}, std::nullopt, std::nullopt},             // header band
+        {row_point(2), Rect{0, 0, 600, 80}, std::nullopt},   // below the viewport
+        {{700, row_point(1).y}, std::nullopt, std::nullopt}, // right of the view
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        auto v = f.list(numbered(4), 600, [&](FileViewSetup& s) {
+            s.pointer = c.pointer;
+            s.viewport = c.viewport;
+        });
+        EXPECT_EQ(v->hovered(), c.hover) << c.pointer.x << "," << c.pointer.y;
+        vesk_ui::RecordingPainter p;
+        v->draw(p, {theme, {}, 1.0f});
+        auto hovered = p.with_color(theme.selection_hover);
+        ASSERT_EQ(hovered.size(), c.hover ? 1u : 0u);
+        if (c.hover) EXPECT_EQ(hovered[0]->rect, v->item_rect(*c.hover)->inset(8, 2));
+    }
+
+    // In the grid the hovered cell is painted whole; a selected one is not hovered.
+    Fixture f;
+    auto grid = f.grid(numbered(6), 520, [](FileViewSetup& s) { s.selection.toggle(0); });
+    Rect cell = *grid->item_rect(1);
+    grid = f.grid(numbered(6), 520, [&](FileViewSetup& s) {
+        s.selection.toggle(0);
+        s.pointer = Point{cell.left + 5, cell.top + 5};
+    });
+    vesk_ui::RecordingPainter p;
+    grid->draw(p, {theme, {}, 1.0f});
+    auto hovered = p.with_color(theme.selection_hover);
+    ASSERT_EQ(hovered.size(), 1u);
+    EXPECT_EQ(hovered[0]->rect, cell);
+}
+
+TEST(FileViewPointer, LeavingClearsTheHover) {
+    Fixture f;
+    auto v = f.list(numbered(3), 600, [](FileViewSetup& s) { s.pointer = row_point(1); });
+    ASSERT_EQ(v->hovered(), std::optional<std::size_t>(1));
+    vesk_ui::EventContext ctx;
+    v->handle_event(pointer(vesk_ui::PointerKind::Leave, row_point(1)), ctx);
+    EXPECT_EQ(v->hovered(), std::nullopt);
+    EXPECT_TRUE(ctx.redraw);
+}
+
 TEST(FileViewKeyboard, GridArrowsMoveByRowsAndClamp) {
     struct Case { std::size_t from; const char* key; std::size_t to; };
     for (Case c : {Case{7, "ArrowDown", 9}, Case{2, "ArrowUp", 0}, Case{5, "ArrowUp", 1}, Case{9, "ArrowRight", 9},
@@ -229,6 +279,26 @@ TEST(FileViewKeyboard, GridArrowsMoveByRowsAndClamp) {
         EXPECT_EQ(cmds[0].get<command::MoveCursor>()->index, c.to) << c.from << " " << c.key;
         EXPECT_TRUE(cmds[0].get<command::MoveCursor>()->extend);
     }
+}
+
+// At zoom step 2 a grid 320 units wide holds two cells of exactly half the
+// room; keys, hit tests and accessibility all see the two columns.
+TEST(FileViewKeyboard, ExactRatioGivesItsColumns) {
+    Fixture f;
+    auto v = f.grid(numbered(5), 320, [](FileViewSetup& s) {
+        s.zoom_step = 2;
+        s.selection.move_to(0, false);
+    });
+    ASSERT_EQ(v->columns(), 2u);
+    v->set_focus(true);
+    EXPECT_TRUE(send(*v, key("ArrowDown")));
+    auto cmds = f.commands->drain();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].get<command::MoveCursor>()->index, 2u);
+    Rect second = *v->item_rect(1);
+    EXPECT_EQ(second.top, v->item_rect(0)->top);
+    EXPECT_EQ(v->geometry().hit_test({second.left + 2, second.top + 2}, std::nullopt, 5), std::optional<std::size_t>(1));
+    EXPECT_EQ(v->accessibility()->children[1].rect, second);
 }
 
 TEST(FileViewKeyboard, IgnoredOutsideFocusedGrid) {
@@ -436,6 +506,23 @@ TEST(FileViewAutomation, OneRegionPerEntry) {
     ASSERT_EQ(regions.size(), 2u);
     EXPECT_EQ(regions[1].name, "file_row:a.txt");
     EXPECT_EQ(regions[1].rect, *v->item_rect(1));
+}
+
+// The regions are published as the identifiers of the row nodes.
+TEST(FileViewAutomation, RowNodesCarryTheRegions) {
+    Fixture f;
+    for (bool grid : {false, true}) {
+        auto entries = std::vector<model::FileEntry>{folder("Photos"), file("a.txt", 1), file("caf\xc3\xa9 b", 2)};
+        auto v = grid ? f.grid(entries, 520) : f.list(entries, 600);
+        auto node = v->accessibility();
+        auto regions = v->automation_regions();
+        ASSERT_EQ(node->children.size(), regions.size());
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            EXPECT_EQ(node->children[i].id, regions[i].name);
+            EXPECT_EQ(node->children[i].rect, regions[i].rect);
+        }
+        EXPECT_EQ(node->children[2].id, "file_row:caf\xc3\xa9 b");
+    }
 }
 
 }  // namespace

@@ -61,6 +61,27 @@ TEST(FileViewLayout, GridCellsFromWidth) {
     EXPECT_EQ(grid_cells(0, 1, 1).columns, 1u);
 }
 
+// Exact fits sit on the edge of a band: the count there must be the exact
+// ratio, and a hundredth of a unit narrower one column fewer. Within the
+// band of half-width cells the ratio is exactly 2 at any width.
+TEST(FileViewLayout, GridColumnsAtBandEdges) {
+    struct Case { int step; float t; float width; std::size_t columns; };
+    const Case cases[] = {
+        {2, 1, 320, 2},         {6, 1, 420, 2},         {5, 2.7f, 400, 2},       {5, 2.7f, 600, 2},
+        {5, 2.7f, 1000, 2},     {0, 1, 388, 3},         {0, 1, 387.99f, 2},      {0, 1, 516, 4},
+        {0, 1, 515.99f, 3},     {2, 1, 504.4f, 3},      {2, 1, 504.39f, 2},      {-2, 1, 450.8f, 5},
+        {-2, 1, 450.79f, 4},    {0, 1.5f, 303.6f, 2},   {0, 1.5f, 303.59f, 1},   {6, 1, 419.5f, 2},
+    };
+    for (const Case& c : cases) {
+        GridCells g = grid_cells(c.width, zoom_for_step(c.step), c.t);
+        EXPECT_EQ(g.columns, c.columns) << "step " << c.step << ", scale " << c.t << ", width " << c.width;
+        // The cells of a row fit the width between the margins.
+        float z = zoom_for_step(c.step);
+        float row = static_cast<float>(g.columns) * g.cell_width + static_cast<float>(g.columns - 1) * g.gap;
+        EXPECT_LE(row, c.width - 20 * z + 0.01f) << c.width;
+    }
+}
+
 TEST(FileViewLayout, ListVisibleRange) {
     ViewGeometry g(ViewLayoutMode::List, 1, 1, Rect{0, 0, 400, 34000});
     EXPECT_EQ(g.visible_range(std::nullopt, 1000), (IndexRange{0, 1000}));

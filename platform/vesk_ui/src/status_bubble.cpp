@@ -21,6 +21,9 @@ const FontSpec& pill_font() { return Theme::dark().body; }
 void StatusBubble::poke(Clock::time_point now) { shown_at_ = now; }
 
 void StatusBubble::set_hover(bool hover, Clock::time_point now) {
+    // Hovering where a bubble has faded away does not bring it back: only
+    // a poke does, with the text of the moment.
+    if (hover && !hovered_ && shown_at_ && now - *shown_at_ >= fade_in + hold + fade_out) shown_at_.reset();
     if (hovered_ && !hover && shown_at_) {
         // Resume fully visible, at the start of the hold.
         shown_at_ = now - fade_in;

@@ -1,5 +1,6 @@
 // Input: the order in which an event reaches the rename field, the children
 // and the root's shortcuts, and how a press on an item becomes a drag.
+#include <algorithm>
 #include <cmath>
 
 #include "files_app/explorer_widget.h"
@@ -32,6 +33,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         const auto pos = p->logical();
         last_pointer_x_ = pos.x;
         last_pointer_y_ = pos.y;
+        pointer_in_window_ = true;
         if (armed_drag_ && !active_drag_ &&
             std::hypot(pos.x - armed_drag_->x, pos.y - armed_drag_->y) > kDragThreshold) {
             auto armed = *armed_drag_;
@@ -40,7 +42,13 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         }
         // The drag card follows the pointer.
         if (active_drag_ && !active_drag_->client_drag) redraw_ = ctx.redraw = true;
-        hold_bubble(vesk_ui::Clock::now());
+        hold_bubble(event_time());
+    }
+    // A pointer that leaves the window, also from over the bubble, holds
+    // nothing: the last position stays, but it is no longer where the pointer is.
+    if (const auto* p = event.pointer(); p && p->kind == vesk_ui::PointerKind::Leave) {
+        pointer_in_window_ = false;
+        hold_bubble(event_time());
     }
 
     // While the error view is shown, Enter or Space is Try Again, unless a
@@ -74,11 +82,16 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         }
     }
 
-    // A primary press outside the rename field commits the rename.
+    // A primary press outside the rename field commits the rename. When that
+    // reloaded the folder the press is used up: the rows under the pointer
+    // are those of the old listing, and an index into it would click
+    // whichever item now sits at that place.
+    bool press_used = false;
     if (const auto* p = event.pointer(); p && rename_target_ && p->kind == vesk_ui::PointerKind::Down &&
-                                         p->button == vesk_ui::Button::Primary &&
-                                         !rename_input_->bounds().contains(p->logical())) {
+                                         p->button == vesk_ui::Button::Primary && !in_rename_field(p->logical())) {
+        const auto generation = load_generation_;
         commit_rename();
+        press_used = load_generation_ != generation;
         changed = true;
     }
 
@@ -93,7 +106,9 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
 
     bool consumed = false;
     // An open menu takes keys and primary presses first.
-    if (auto used = handle_menu_event(event)) {
+    if (press_used) {
+        consumed = true;
+    } else if (auto used = handle_menu_event(event)) {
         consumed = *used;
         changed = true;
     } else if (rename_target_ && (event.key() || event.text_input())) {
@@ -109,11 +124,18 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
             changed = changed || inner.redraw;
         }
     } else {
-        for (vesk_ui::Widget* child : children()) {
+        // The field lies over its row: presses in it place the caret and
+        // select words and text instead of clicking, opening or dragging the item.
+        if (rename_target_ && takes_rename_pointer(event)) {
             vesk_ui::EventContext inner;
-            if (child->handle_event(event, inner)) consumed = true;
+            consumed = rename_input_->handle_event(event, inner);
             changed = changed || inner.redraw;
+        }
+        for (vesk_ui::Widget* child : children()) {
             if (consumed) break;
+            vesk_ui::EventContext inner;
+            consumed = child->handle_event(event, inner);
+            changed = changed || inner.redraw;
         }
     }
 
@@ -143,6 +165,27 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
     ctx.redraw = ctx.redraw || changed;
     ctx.handled = ctx.handled || consumed;
     return consumed;
+}
+
+// The toolkit does not advance the widget's clock before an event; the
+// later of its last time and the steady clock is the event's time.
+vesk_ui::Clock::time_point FileExplorerWidget::event_time() const { return std::max(now_, vesk_ui::Clock::now()); }
+
+// Inside the field and inside the visible part of the list: a field scrolled
+// out of view lies under the toolbar or beyond the window.
+bool FileExplorerWidget::in_rename_field(vesk_ui::Point p) const {
+    if (!rename_input_->bounds().contains(p)) return false;
+    return !scroller_ || scroller_->viewport().contains(p);
+}
+
+// Primary presses inside the field, and every other pointer event: the field
+// takes the moves and the release of a selection begun in it and leaves
+// the rest to the children.
+bool FileExplorerWidget::takes_rename_pointer(const vesk_ui::Event& event) const {
+    const auto* p = event.pointer();
+    if (!p) return false;
+    if (p->kind == vesk_ui::PointerKind::Down) return p->button == vesk_ui::Button::Primary && in_rename_field(p->logical());
+    return true;
 }
 
 bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {

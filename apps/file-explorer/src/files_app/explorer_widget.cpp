@@ -157,6 +157,7 @@ void FileExplorerWidget::build_body() {
     setup.scale = env_.scale;
     setup.rename.index = rename_target_;
     setup.rename.field = rename_target_ ? rename_input_.get() : nullptr;
+    if (pointer_in_window_) setup.pointer = vesk_ui::Point{float(last_pointer_x_), float(last_pointer_y_)};
     setup.thumbnails = thumbnails_.get();
     setup.workspace_roots = loaded_roots_;
     setup.commands = channel_;
@@ -234,8 +235,8 @@ void FileExplorerWidget::hold_bubble(vesk_ui::Clock::time_point now) {
     const vesk_ui::Rect pill = vesk_ui::StatusBubble::pill_rect(bubble_box_);
     const vesk_ui::Rect area{pill.left - 40, pill.top - 24, pill.right, pill.bottom};
     const bool placed = bubble_box_.right > bubble_box_.left;  // not before the first draw
-    const bool held =
-        is_archive_location() || (placed && area.contains({float(last_pointer_x_), float(last_pointer_y_)}));
+    const bool held = is_archive_location() ||
+                      (placed && pointer_in_window_ && area.contains({float(last_pointer_x_), float(last_pointer_y_)}));
     if (held == bubble_.hovered()) return;
     bubble_.set_hover(held, now);
     redraw_ = true;

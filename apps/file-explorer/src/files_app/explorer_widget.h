@@ -129,6 +129,7 @@ public:
     int zoom_step() const { return zoom_step_; }
     bool loading() const { return loading_; }
     std::optional<std::size_t> rename_target() const { return rename_target_; }
+    const vesk_ui::widgets::TextInput& rename_field() const { return *rename_input_; }
     std::uint64_t load_generation() const { return load_generation_; }
     const command::CommandChannelRef& channel() const { return channel_; }
     // The paths of the drag in progress; empty when none.
@@ -249,6 +250,9 @@ private:
     std::optional<std::string> trash_files_folder() const;
     bool is_archive_location() const { return location_is_archive_; }
     bool handle_shortcut(const vesk_ui::KeyEvent& key);
+    vesk_ui::Clock::time_point event_time() const;
+    bool in_rename_field(vesk_ui::Point p) const;
+    bool takes_rename_pointer(const vesk_ui::Event& event) const;
     bool handle_pointer(const vesk_ui::PointerEvent& pointer, vesk_ui::EventContext& ctx);
     bool start_drag(const std::string& path, bool folder);
     void open_with_desktop(const std::string& path);
@@ -323,6 +327,7 @@ private:
     vesk_ui::SelectionModel selection_;
     std::optional<LastClick> last_click_;
     double last_pointer_x_ = 0, last_pointer_y_ = 0;
+    bool pointer_in_window_ = false;  // from a move until the pointer leaves
     std::optional<ArmedDrag> armed_drag_;
     std::vector<std::string> pending_drag_set_;
     std::optional<ActiveDrag> active_drag_;

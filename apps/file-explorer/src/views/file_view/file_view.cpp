@@ -22,6 +22,8 @@ bool viewport_contains(const std::optional<Rect>& viewport, Point p) {
 
 }  // namespace
 
+std::string row_id(std::string_view name) { return "file_row:" + std::string(name); }
+
 FileView::FileView(ViewLayoutMode mode, FileViewSetup setup)
     : entries_(std::move(setup.entries)),
       selection_(std::move(setup.selection)),
@@ -33,7 +35,8 @@ FileView::FileView(ViewLayoutMode mode, FileViewSetup setup)
       viewport_(setup.viewport),
       thumbnails_(setup.thumbnails),
       workspace_roots_(std::move(setup.workspace_roots)),
-      commands_(std::move(setup.commands)) {}
+      commands_(std::move(setup.commands)),
+      pointer_(setup.pointer) {}
 
 FileView::FileView(FileViewSetup setup, model::SortKey sort_key, model::SortDirection sort_direction)
     : FileView(ViewLayoutMode::List, std::move(setup)) {
@@ -64,8 +67,19 @@ void FileView::apply_layout(const Rect& bounds) {
     relayout();
 }
 
+void FileView::set_viewport(std::optional<Rect> viewport) {
+    viewport_ = viewport;
+    update_hover();
+}
+
+void FileView::update_hover() {
+    bool inside = pointer_ && bounds_.contains(*pointer_) && viewport_contains(viewport_, *pointer_);
+    hover_ = inside ? geometry_.hit_test(*pointer_, viewport_, entries_.size()) : std::nullopt;
+}
+
 void FileView::relayout() {
     geometry_ = ViewGeometry(mode_, z_, t_, bounds_);
+    update_hover();
     rename_rect_.reset();
     if (!rename_.index || *rename_.index >= entries_.size()) return;
     ItemLayout item(geometry_, vesk_ui::text_renderer());
@@ -100,10 +114,10 @@ bool FileView::on_pointer(const vesk_ui::PointerEvent& e, vesk_ui::EventContext&
             return false;
         }
         case vesk_ui::PointerKind::Move: {
-            pointer_ = inside ? std::optional<Point>(p) : std::nullopt;
-            auto hit = inside ? geometry_.hit_test(p, viewport_, entries_.size()) : std::nullopt;
-            if (hit != hover_) ctx.redraw = true;
-            hover_ = hit;
+            std::optional<std::size_t> before = hover_;
+            pointer_ = p;
+            update_hover();
+            if (hover_ != before) ctx.redraw = true;
             if (press_ && std::hypot(p.x - press_->position.x, p.y - press_->position.y) > drag_threshold) {
                 push(command::StartDrag{press_->path, press_->is_dir});
                 press_.reset();
@@ -177,6 +191,7 @@ std::optional<vesk_ui::AccessNode> FileView::accessibility() const {
         child.role = vesk_ui::Role::ListItem;
         child.label = entry.name;
         child.description = describe(entry_state(entry), entry.size);
+        child.id = row_id(entry.name);
         child.rect = geometry_.item_rect(i);
         child.flags = vesk_ui::access_flags::selectable;
         if (selection_.is_selected(i)) child.flags |= vesk_ui::access_flags::selected;
@@ -189,7 +204,7 @@ std::vector<AutomationRegion> FileView::automation_regions() const {
     std::vector<AutomationRegion> out;
     out.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        out.push_back({"file_row:" + entries_[i].name, geometry_.item_rect(i)});
+        out.push_back({row_id(entries_[i].name), geometry_.item_rect(i)});
     return out;
 }
 

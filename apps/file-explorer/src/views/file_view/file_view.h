@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,11 +72,17 @@ struct FileViewSetup {
     float scale = 1.0f;  // the environment scale of the layout context
     RenameState rename;
     std::optional<vesk_ui::Rect> viewport;
+    // Where the pointer is while it is over the window: a rebuilt view
+    // shows the hover of the one it replaces.
+    std::optional<vesk_ui::Point> pointer;
     thumbnail::ThumbnailService* thumbnails = nullptr;
     // Files inside these folders ask for collaborative thumbnails.
     std::vector<std::string> workspace_roots;
     command::CommandChannelRef commands;
 };
+
+// The automation identifier of an entry's row or cell.
+std::string row_id(std::string_view name);
 
 // One automation region: "file_row:" and the entry name, with its rectangle.
 struct AutomationRegion {
@@ -104,7 +111,7 @@ public:
 
     // --- root widget's side -----------------------------------------------
     void set_environment_scale(float t);
-    void set_viewport(std::optional<vesk_ui::Rect> viewport) { viewport_ = viewport; }
+    void set_viewport(std::optional<vesk_ui::Rect> viewport);
     const std::optional<vesk_ui::Rect>& viewport() const { return viewport_; }
     // One region per entry, in display order.
     std::vector<AutomationRegion> automation_regions() const;
@@ -129,6 +136,8 @@ private:
     FileView(ViewLayoutMode mode, FileViewSetup setup);
 
     void relayout();
+    // The entry under the pointer, when the pointer is over the view.
+    void update_hover();
     void push(command::Command c);
     bool on_pointer(const vesk_ui::PointerEvent& e, vesk_ui::EventContext& ctx);
     bool on_key(const vesk_ui::KeyEvent& e, vesk_ui::EventContext& ctx);
@@ -165,7 +174,7 @@ private:
     command::CommandChannelRef commands_;
 
     std::optional<std::size_t> hover_;
-    std::optional<vesk_ui::Point> pointer_;  // set while the pointer is over the view
+    std::optional<vesk_ui::Point> pointer_;  // set while the pointer is over the window
     std::optional<Press> press_;
     bool focused_ = false;
 };

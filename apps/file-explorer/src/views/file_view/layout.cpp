@@ -60,20 +60,28 @@ ListColumns list_columns(float x0, float x1, float z, float t) {
 }
 
 GridCells grid_cells(float width, float z, float t) {
+    // In double precision and with a slack of a thousandth of a unit:
+    // single precision turns exact ratios such as 314.8 / 157.4 into
+    // 1.9999998, one column short, and the rounding of z, t and the width
+    // alone can leave an exact fit a hair short of its edge.
+    constexpr double slack = 0.001;
+    const double zd = z, td = t;
+    const double inner = std::max(double(width) - 20 * zd, 0.0);
+    const double gap = 16 * zd * std::sqrt(td);
+    const double nominal = 112 * zd * td;
+    const double half = std::max((inner - gap) / 2, 0.0);
+    const bool two_nominal_fit = 2 * nominal + gap <= inner + slack;
+    const double cell_width = (half + slack >= 132 && !two_nominal_fit) ? half : nominal;
+    double cell_height = 104 * zd + 36 * zd * std::max(td - 1, 0.0);
+    if (cell_width < nominal) cell_height = std::min(cell_height, 0.9 * cell_width);
     GridCells g;
-    float inner = std::max(width - 20 * z, 0.0f);
-    g.gap = 16 * z * std::sqrt(t);
-    float nominal = 112 * z * t;
-    float half = std::max((inner - g.gap) / 2, 0.0f);
-    bool two_nominal_fit = 2 * nominal + g.gap <= inner;
-    g.cell_width = (half >= 132 && !two_nominal_fit) ? half : nominal;
-    g.cell_height = 104 * z + 36 * z * std::max(t - 1, 0.0f);
-    if (g.cell_width < nominal) g.cell_height = std::min(g.cell_height, 0.9f * g.cell_width);
-    float pitch = g.cell_width + g.gap;
-    g.columns = 1;
+    g.cell_width = static_cast<float>(cell_width);
+    g.cell_height = static_cast<float>(cell_height);
+    g.gap = static_cast<float>(gap);
+    const double pitch = cell_width + gap;
     if (pitch > 0) {
-        float n = std::floor((inner + g.gap) / pitch);
-        if (n > 1) g.columns = static_cast<std::size_t>(n);
+        const double n = std::floor((inner + gap + slack) / pitch);
+        if (n > 1) g.columns = static_cast<std::size_t>(std::min(n, 1e6));
     }
     return g;
 }

@@ -26,7 +26,8 @@ public:
     // Shows the bubble again and restarts its timeline.
     void poke(Clock::time_point now);
     // While hovered the bubble stays fully visible; when the hover ends it
-    // waits the whole hold time again before fading.
+    // waits the whole hold time again before fading. A hover that begins
+    // after the bubble faded out leaves it hidden until the next poke.
     void set_hover(bool hover, Clock::time_point now = Clock::now());
     bool hovered() const { return hovered_; }
 
