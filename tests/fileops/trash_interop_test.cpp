@@ -6,10 +6,13 @@
 
 #include "fileops/text.h"
 #include "fileops/trash.h"
+#include "fileops/trash_commands.h"
 #include "fileops/trash_info.h"
 #include "fileops/trash_ops.h"
+#include "i18n/i18n.h"
 #include "trash_test_support.h"
 
+using namespace file_explorer;
 using namespace file_explorer::fileops;
 
 using namespace trash_test;
@@ -174,6 +177,33 @@ TEST_F(TrashInterop, NamesThatAreNotUtf8) {
     EXPECT_EQ(items[0].original_path, raw);
     ASSERT_TRUE(trash.restore(items));
     EXPECT_EQ(read_file(raw), "raw bytes");
+}
+
+// We trash a.txt, trash-restore puts it back, and trash-put trashes another
+// a.txt into the same place in the Trash: Undo must not bring that one out.
+TEST_F(TrashInterop, UndoRefusesAnItemTrashCliTrashedLaterUnderTheSameName) {
+    const std::string folder = dir.folder("undo");
+    const std::string item = folder + "/a.txt";
+    const std::string slot = data + "/Trash/files/a.txt";
+    write_file(item, "ours");
+    std::optional<TrashUndoRecord> undo;
+    ASSERT_TRUE(trash_selection({item}, undo));
+    ASSERT_TRUE(undo);
+    ASSERT_EQ(undo->paths, std::vector<std::string>{slot});
+
+    ProgramResult restore = tool({"trash-restore"}, folder, "0\n");
+    ASSERT_EQ(restore.status, 0) << restore.out;
+    ASSERT_EQ(read_file(item), "ours");
+    std::filesystem::rename(item, folder + "/ours.txt");
+    write_file(item, "theirs");
+    ProgramResult put = tool({"trash-put", item}, folder);
+    ASSERT_EQ(put.status, 0) << put.out;
+    ASSERT_EQ(read_file(slot), "theirs");
+
+    EXPECT_EQ(undo_move_to_trash(undo).status, i18n::tr("files-undo-trash-unavailable"));
+    EXPECT_FALSE(undo);
+    EXPECT_FALSE(exists_no_follow(item));
+    EXPECT_EQ(read_file(slot), "theirs");
 }
 
 }  // namespace

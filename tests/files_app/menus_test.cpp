@@ -153,8 +153,11 @@ TEST(ViewOptionsMenu, CompactToolbarUndoAndTrash) {
     MenuContext plain = context({}, std::nullopt);
     MenuContext full = context({}, std::nullopt);
     full.toolbar_compact = full.can_go_forward = full.has_templates = full.has_trash_undo = true;
-    full.in_trash = full.show_hidden = true;
+    full.show_hidden = true;
     full.view_mode = model::ViewMode::Grid;
+    // Nothing is created inside the Trash.
+    MenuContext trash = context({}, std::nullopt);
+    trash.in_trash = trash.has_templates = trash.has_trash_undo = true;
     MenuContext archive = context({}, std::nullopt);
     archive.in_archive = true;
     MenuContext archive_compact = archive;
@@ -167,6 +170,9 @@ TEST(ViewOptionsMenu, CompactToolbarUndoAndTrash) {
               (std::vector<std::string>{"files-forward", "-", "files-view-list", "✓ files-view-grid", "-",
                                         "files-sort-by", "-", "files-menu-new-folder", "files-menu-new-file", "-",
                                         "files-undo-move-trash", "-", "✓ files-menu-show-hidden", "-",
+                                        "files-menu-open-terminal", "-", "files-shortcuts-title"}));
+    EXPECT_EQ(ids(files_app::view_options_menu(trash), kIds),
+              (std::vector<std::string>{"files-undo-move-trash", "-", "files-menu-show-hidden", "-",
                                         "files-menu-empty-trash", "-", "files-menu-open-terminal", "-",
                                         "files-shortcuts-title"}));
     EXPECT_EQ(ids(files_app::view_options_menu(archive), kIds), (std::vector<std::string>{"files-archive-extract"}));

@@ -1,5 +1,7 @@
 // The Trash commands through the root widget, against a Trash inside a
 // scratch XDG data folder.
+#include <algorithm>
+
 #include "command/local_key.h"
 #include "overlay_fixture.h"
 
@@ -166,6 +168,100 @@ TEST_F(TrashWidgetTest, EmptyTrashConfirmsAndAnEmptyListingSaysSo) {
     EXPECT_FALSE(w.sheet());
     EXPECT_EQ(w.status_message(), i18n::tr_args("files-emptied-trash", i18n::Args().number("count", 3)));
     EXPECT_TRUE(w.entries().empty());
+}
+
+
+// Inside the Trash every item keeps its record: nothing is renamed, created,
+// pasted or cut there, by key, menu or door; Restore is the way out.
+TEST_F(TrashWidgetTest, InsideTheTrashOrdinaryOperationsAreRefused) {
+    for (const char* f : {"a.txt", "outside.txt"}) write(work(f), f);
+    write(root_ / "Templates" / "Note.txt", "template");
+    auto& w = open(work());
+    select({"outside.txt"});
+    w.execute(command::Copy{});
+    select({"a.txt"});
+    w.execute(command::MoveToTrash{});
+    const fs::path info = root_ / "data" / "Trash" / "info";
+    const auto names = [](const fs::path& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    w.navigate(trash_files());
+    ASSERT_EQ(w.entries().size(), 1u);
+
+    const Command refused[] = {command::NewFolder{},     command::StartRename{}, command::Cut{},
+                               command::Paste{},         command::Compress{},    command::ExtractHere{},
+                               command::StartDrag{trash_files() + "/a.txt", false},
+                               command::NewFromTemplate{(root_ / "Templates" / "Note.txt").string()}};
+    for (const Command& c : refused) {
+        select({"a.txt"});
+        w.execute(c);
+        EXPECT_EQ(w.status_message(), i18n::tr("files-trash-read-only"));
+        EXPECT_EQ(names(trash_files()), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(names(info), std::vector<std::string>{"a.txt.trashinfo"});
+    }
+    EXPECT_FALSE(w.rename_target());
+
+    // The view options menu offers no New Folder or New File there.
+    w.execute(command::ShowViewMenu{});
+    for (const auto& c : w.main_menu_commands())
+        EXPECT_FALSE(c && (c->is<command::NewFolder>() || c->is<command::ShowTemplateMenu>()));
+    w.close_menus();
+
+    // The door refuses the same and says so.
+    const std::string entry = file_explorer::command::entry_resource_id(trash_files() + "/a.txt");
+    const std::string folder = file_explorer::command::folder_resource_id(w.location());
+    struct Row {
+        const char* action;
+        const char* payload;
+        std::string resource;
+    };
+    const Row rows[] = {
+        {"files.new-folder", "null", folder},
+        {"files.paste", "null", folder},
+        {"files.rename", "null", entry},
+        {"files.entry-command", "\"cut\"", entry},
+        {"files.entry-command", "\"compress\"", entry},
+    };
+    for (const Row& row : rows) {
+        vesk_actions::Invocation inv;
+        inv.operation_class = vesk_actions::OperationClass::Effect;
+        inv.action = row.action;
+        inv.payload_json = row.payload;
+        inv.resource_id = row.resource;
+        inv.text_args["value"] = "renamed";
+        const auto outcome = w.invoke_resource_operation_v2(inv);
+        EXPECT_EQ(outcome.kind, vesk_actions::InvokeOutcome::Kind::Failure) << row.action << " " << row.payload;
+        EXPECT_EQ(outcome.failure, "file operation could not be applied") << row.action << " " << row.payload;
+    }
+    EXPECT_EQ(names(trash_files()), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(names(info), std::vector<std::string>{"a.txt.trashinfo"});
+
+    // Restore still takes the item out, with its record.
+    select({"a.txt"});
+    w.execute(command::Restore{});
+    EXPECT_EQ(w.status_message(), counted("files-restored", 1));
+    EXPECT_TRUE(names(info).empty());
+    EXPECT_TRUE(fs::exists(work("a.txt")));
+}
+
+// Opening the Trash place before anything was trashed makes it private, and
+// a can that was left readable by others is made private too.
+TEST_F(TrashWidgetTest, OpeningTheTrashMakesItPrivate) {
+    const fs::path can = root_ / "data" / "Trash";
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    auto& w = open(work());
+    w.navigate(trash_files());
+    for (const fs::path& p : {can, can / "files", can / "info"}) EXPECT_EQ(mode(p), fs::perms::owner_all) << p;
+
+    fs::permissions(can, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(can / "files", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    w.navigate(work());
+    w.navigate(trash_files());
+    for (const fs::path& p : {can, can / "files", can / "info"}) EXPECT_EQ(mode(p), fs::perms::owner_all) << p;
 }
 
 }  // namespace

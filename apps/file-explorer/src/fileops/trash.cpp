@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 #include <spdlog/spdlog.h>
@@ -21,6 +22,7 @@
 #include "fileops/text.h"
 #include "fileops/trash_can.h"
 #include "fileops/trash_info.h"
+#include "fileops/trash_move_back.h"
 #include "fileops/trash_sys.h"
 #include "fileops/trash_tree.h"
 
@@ -257,22 +259,49 @@ bool is_item_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-std::expected<std::vector<TrashItem>, int> list_can(const TrashCan& can) {
-    std::string info = join_path(can.path, "info");
-    DIR* dir = opendir(info.c_str());
+// The names in `folder` for which `keep` holds; an errno when it cannot be read.
+template <class Keep>
+std::expected<std::vector<std::string>, int> names_in(const std::string& folder, Keep keep) {
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return std::unexpected(errno);
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
-        if (name.size() > info_suffix.size() && name.ends_with(info_suffix) &&
-            is_item_name(name.substr(0, name.size() - info_suffix.size())))
-            names.emplace_back(name);
+        if (keep(name)) names.emplace_back(name);
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Data in "files" whose record does not exist at all. A record that exists
+// but cannot be read is not taken for missing.
+TrashItem unrecorded_item(const TrashCan& can, const std::string& name) {
+    TrashItem item;
+    item.can = can.path;
+    item.top = can.top;
+    item.name = name;
+    item.info_path = join_path(join_path(can.path, "info"), name + std::string(info_suffix));
+    item.files_path = join_path(join_path(can.path, "files"), name);
+    item.recorded = false;
+    return item;
+}
+
+std::expected<std::vector<TrashItem>, int> list_can(const TrashCan& can) {
+    auto info_names = names_in(join_path(can.path, "info"), [](std::string_view name) {
+        return name.size() > info_suffix.size() && name.ends_with(info_suffix) &&
+               is_item_name(name.substr(0, name.size() - info_suffix.size()));
+    });
+    if (!info_names) return std::unexpected(info_names.error());
+    auto data_names = names_in(join_path(can.path, "files"), is_item_name);
+    if (!data_names && data_names.error() != ENOENT) return std::unexpected(data_names.error());
     std::vector<TrashItem> items;
-    for (const std::string& name : names)
+    for (const std::string& name : *info_names)
         if (auto item = read_item(can, name)) items.push_back(std::move(*item));
+    for (const std::string& name : data_names.value_or(std::vector<std::string>{})) {
+        TrashItem item = unrecorded_item(can, name);
+        if (!exists(item.info_path) && errno == ENOENT) items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(), [](const TrashItem& a, const TrashItem& b) { return a.name < b.name; });
     return items;
 }
 
@@ -287,8 +316,8 @@ std::expected<void, std::string> check_listed(const TrashItem& item, const std::
     if (!known || !is_item_name(item.name) || files != item.files_path || info != item.info_path)
         return std::unexpected(fmt::format("{}: not an item of the Trash", shown(item.files_path)));
     auto text = read_record(item.info_path);
-    if (!text || *text != item.info_text)
-        return std::unexpected(fmt::format("{}: the item changed in the Trash", shown(item.info_path)));
+    bool unchanged = item.recorded ? text && *text == item.info_text : !text && !exists(item.info_path);
+    if (!unchanged) return std::unexpected(fmt::format("{}: the item changed in the Trash", shown(item.info_path)));
     return {};
 }
 
@@ -312,19 +341,35 @@ std::string collision(const std::string& path) {
     return fmt::format("{}: an item with that name already exists", shown(path));
 }
 
-std::expected<void, std::string> restore_item(const TrashItem& item) {
+// What must hold before an item is moved back; gives the item's status.
+std::expected<struct stat, std::string> restorable(const TrashItem& item) {
+    if (!item.recorded)
+        return std::unexpected(fmt::format("{}: no trash record says where it came from", shown(item.files_path)));
     if (!item.original_path) return std::unexpected(fmt::format("{}: unreadable trash record", shown(item.info_path)));
-    const std::string& target = *item.original_path;
     struct stat status {};
     if (lstat(item.files_path.c_str(), &status) != 0) {
         if (errno == ENOENT) return std::unexpected(std::string(trash_data_missing));
         return std::unexpected(system_failure(item.files_path, errno));
     }
-    if (exists(target)) return std::unexpected(collision(target));
+    if (exists(*item.original_path)) return std::unexpected(collision(*item.original_path));
+    return status;
+}
+
+std::expected<void, std::string> restore_item(const TrashItem& item) {
+    auto ready = restorable(item);
+    if (!ready) return std::unexpected(ready.error());
+    const struct stat status = *ready;
+    const std::string& target = *item.original_path;
     auto parents = make_parents(target);
     if (!parents) return parents;
-    if (trash_sys::rename_no_replace(item.files_path, target) != 0)
-        return std::unexpected(errno == EEXIST ? collision(target) : system_failure(target, errno));
+    if (trash_sys::rename_no_replace(item.files_path, target) != 0) {
+        if (errno == EEXIST) return std::unexpected(collision(target));
+        // The folder it came from is on another file system now (a volume
+        // mounted there since): the data is copied over and then removed.
+        if (errno != EXDEV) return std::unexpected(system_failure(target, errno));
+        auto moved = move_back_across(item.can, item.files_path, target);
+        if (!moved) return moved;
+    }
     // The item is back; a record left behind only shows up as an item whose
     // data is missing, so it is not worth failing the restore over.
     if (trash_sys::remove_file(item.info_path, trash_sys::Step::remove_info) != 0)
@@ -355,6 +400,27 @@ std::optional<std::string> data_home_from_environment() {
 }
 
 }  // namespace
+
+std::optional<TrashEntryIdentity> trash_entry_identity(const std::string& files_path) {
+    auto files = parent_path(files_path);
+    auto can = files ? parent_path(*files) : std::nullopt;
+    std::string name(file_name(files_path));
+    if (!can || name.empty()) return std::nullopt;
+    std::string info_path = join_path(join_path(*can, "info"), name + std::string(info_suffix));
+    struct stat info {};
+    struct stat data {};
+    if (lstat(info_path.c_str(), &info) != 0 || lstat(files_path.c_str(), &data) != 0) return std::nullopt;
+    auto text = read_record(info_path);
+    if (!text) return std::nullopt;
+    TrashEntryIdentity identity;
+    identity.info_text = std::move(*text);
+    identity.info_device = info.st_dev;
+    identity.info_inode = info.st_ino;
+    identity.info_mtime_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    identity.data_device = data.st_dev;
+    identity.data_inode = data.st_ino;
+    return identity;
+}
 
 std::string TrashError::describe() const {
     switch (operation) {
@@ -431,6 +497,20 @@ std::expected<void, TrashError> Trash::restore(const std::vector<TrashItem>& ite
         if (!checked) return fail(TrashOperation::restore, checked.error());
         auto restored = restore_item(item);
         if (!restored) return fail(TrashOperation::restore, restored.error());
+    }
+    return {};
+}
+
+std::expected<void, TrashError> Trash::check_restore(const std::vector<TrashItem>& items) const {
+    std::vector<TrashCan> cans = existing_trash_cans(home_can_, uid_, read_mount_table());
+    std::unordered_set<std::string> targets;
+    for (const TrashItem& item : items) {
+        auto checked = check_listed(item, cans);
+        if (!checked) return fail(TrashOperation::restore, checked.error());
+        auto ready = restorable(item);
+        if (!ready) return fail(TrashOperation::restore, ready.error());
+        if (!targets.insert(*item.original_path).second)
+            return fail(TrashOperation::restore, collision(*item.original_path));
     }
     return {};
 }

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -49,9 +50,30 @@ struct TrashItem {
     // record is still exactly this, so a stale listing never touches an item
     // trashed later under the same name.
     std::string info_text;
+    // False for data in "files" that has no record (left by another tool):
+    // it can be purged, but there is nowhere to restore it to.
+    bool recorded = true;
 
     bool operator==(const TrashItem&) const = default;
 };
+
+// What tells one trashing of an item apart from a later one under the same
+// name (by this program or another tool): the record's text and the file
+// identities and change times of the record and of the data.
+struct TrashEntryIdentity {
+    std::string info_text;
+    dev_t info_device = 0;
+    ino_t info_inode = 0;
+    std::int64_t info_mtime_ns = 0;
+    dev_t data_device = 0;
+    ino_t data_inode = 0;
+
+    bool operator==(const TrashEntryIdentity&) const = default;
+};
+
+// The identity of the item at `files_path` ("<can>/files/<name>"); none
+// when it or its record is missing or cannot be read.
+std::optional<TrashEntryIdentity> trash_entry_identity(const std::string& files_path);
 
 class Trash {
 public:
@@ -75,13 +97,21 @@ public:
     std::expected<std::vector<std::string>, TrashError> move_to_trash(const std::vector<std::string>& paths) const;
 
     // Every item of every trash can of this user: the home trash first, then
-    // the mounts in mount-table order; within a can ordered by name.
+    // the mounts in mount-table order; within a can ordered by name. Data in
+    // "files" without a record is listed too (not `recorded`), so that
+    // permanent deletion and emptying reach everything the Trash shows.
     std::expected<std::vector<TrashItem>, TrashError> list() const;
 
     // Moves the listed items back, creating missing parent folders. An
     // occupied original path stops with an error and leaves that item and
     // the following ones in the Trash.
     std::expected<void, TrashError> restore(const std::vector<TrashItem>& items) const;
+
+    // Whether `restore` could put every one of `items` back now: each is
+    // still as listed, has its data and a usable record, and its original
+    // path is free (and not the target of another of them). Gives the error
+    // the restore would stop with, before anything has moved.
+    std::expected<void, TrashError> check_restore(const std::vector<TrashItem>& items) const;
 
     // Deletes the listed items' data and records.
     std::expected<void, TrashError> purge(const std::vector<TrashItem>& items) const;

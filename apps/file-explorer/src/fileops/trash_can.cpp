@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <fmt/core.h>
+#include <spdlog/spdlog.h>
 
 #include "fileops/paths.h"
 #include "fileops/text.h"
@@ -85,6 +86,17 @@ std::optional<std::string> home_top(const std::string& home_can, const std::vect
     }
 }
 
+// Drops group and other access from a folder of the user's home can. Only
+// folders made before the can was created private can have it: every Trash
+// tool makes them 0700. A failure leaves the can usable, so it is logged.
+void make_private(const std::string& path, uid_t uid, bool follow) {
+    struct stat status {};
+    int rc = follow ? stat(path.c_str(), &status) : lstat(path.c_str(), &status);
+    if (rc != 0 || !S_ISDIR(status.st_mode) || status.st_uid != uid || (status.st_mode & 077) == 0) return;
+    if (chmod(path.c_str(), status.st_mode & 07700) != 0)
+        spdlog::warn("file_explorer::fileops: could not make {} private: {}", lossy_utf8(path), std::strerror(errno));
+}
+
 std::expected<TrashCan, std::string> volume_can(const std::string& top, uid_t uid) {
     std::string uid_text = std::to_string(uid);
     std::string shared = join_path(top, ".Trash");
@@ -107,15 +119,23 @@ std::expected<TrashCan, std::string> trash_can_for(const std::string& home_can, 
     if (!item_top) return std::unexpected(failure(canonical_parent, errno ? errno : ENOENT));
     auto trash_top = home_top(home_can, table);
     if (trash_top && *trash_top == *item_top) {
-        if (auto parents = parent_path(home_can); parents && !parents->empty()) {
-            auto made = ensure_parents(*parents);
-            if (!made) return std::unexpected(made.error());
-        }
-        auto made = ensure_can(home_can, uid, true);
+        auto made = ensure_home_can(home_can, uid);
         if (!made) return std::unexpected(made.error());
         return TrashCan{home_can, ""};
     }
     return volume_can(*item_top, uid);
+}
+
+std::expected<void, std::string> ensure_home_can(const std::string& home_can, uid_t uid) {
+    if (auto parents = parent_path(home_can); parents && !parents->empty()) {
+        auto made = ensure_parents(*parents);
+        if (!made) return made;
+    }
+    auto made = ensure_can(home_can, uid, true);
+    if (!made) return made;
+    make_private(home_can, uid, true);
+    for (const char* sub : {"files", "info"}) make_private(join_path(home_can, sub), uid, false);
+    return {};
 }
 
 std::vector<TrashCan> existing_trash_cans(const std::string& home_can, uid_t uid,

@@ -49,15 +49,49 @@ std::optional<TrashCommandResult> trash_selection(const std::vector<std::string>
     // is loaded again either way.
     if (!moved) return TrashCommandResult{with_error("files-delete-failed", moved.error()), true, true};
     undo = undo_record_from(before, trash_snapshot(), selected.size());
+    if (undo) undo = with_identities(std::move(*undo));
     return TrashCommandResult{counted("files-moved-to-trash", selected.size()), true};
 }
 
+std::optional<TrashUndoRecord> with_identities(TrashUndoRecord record) {
+    record.identities.clear();
+    for (const std::string& path : record.paths) {
+        auto identity = trash_entry_identity(path);
+        if (!identity) return std::nullopt;
+        record.identities.push_back(std::move(*identity));
+    }
+    return record;
+}
+
+namespace {
+
+// Every recorded item is still in the Trash as it was trashed.
+bool record_intact(const TrashUndoRecord& record) {
+    auto snapshot = trash_snapshot();
+    if (!snapshot || record.identities.size() != record.paths.size()) return false;
+    for (std::size_t i = 0; i < record.paths.size(); ++i) {
+        if (!std::binary_search(snapshot->begin(), snapshot->end(), record.paths[i])) return false;
+        if (trash_entry_identity(record.paths[i]) != record.identities[i]) return false;
+    }
+    return true;
+}
+
+// Drops from the record what has left the Trash.
+void keep_unrestored(TrashUndoRecord& record) {
+    TrashUndoRecord kept;
+    for (std::size_t i = 0; i < record.paths.size(); ++i) {
+        if (trash_entry_identity(record.paths[i]) != record.identities[i]) continue;
+        kept.paths.push_back(record.paths[i]);
+        kept.identities.push_back(record.identities[i]);
+    }
+    record = std::move(kept);
+}
+
+}  // namespace
+
 TrashCommandResult undo_move_to_trash(std::optional<TrashUndoRecord>& undo) {
     if (!undo) return {i18n::tr("files-undo-trash-unavailable"), false, true};
-    auto snapshot = trash_snapshot();
-    if (!snapshot) return undo_unavailable(undo);
-    for (const std::string& path : undo->paths)
-        if (!std::binary_search(snapshot->begin(), snapshot->end(), path)) return undo_unavailable(undo);
+    if (!record_intact(*undo)) return undo_unavailable(undo);
 
     auto trash = Trash::for_current_user();
     if (!trash) return undo_unavailable(undo);
@@ -66,8 +100,16 @@ TrashCommandResult undo_move_to_trash(std::optional<TrashUndoRecord>& undo) {
     // An entry whose record is gone cannot be told apart from anything else:
     // refuse before restoring any of them.
     if (items->size() != undo->paths.size()) return undo_unavailable(undo);
+    // A taken name fails the undo before anything moves, so that freeing the
+    // name and trying again restores everything.
+    if (auto ready = trash->check_restore(*items); !ready)
+        return {with_error("files-undo-trash-failed", ready.error().describe()), false, true};
     auto restored = trash->restore(*items);
-    if (!restored) return {with_error("files-undo-trash-failed", restored.error().describe()), true, true};
+    if (!restored) {
+        keep_unrestored(*undo);
+        if (undo->paths.empty()) undo.reset();
+        return {with_error("files-undo-trash-failed", restored.error().describe()), true, true};
+    }
     std::size_t count = undo->paths.size();
     undo.reset();
     return {counted("files-undo-trash-restored", count), true};

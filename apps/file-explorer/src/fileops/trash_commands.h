@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "fileops/trash.h"
+
 namespace file_explorer::fileops {
 
-// The Trash-files paths the last Move to Trash added.
+// The Trash-files paths the last Move to Trash added, and what each item was
+// when it was trashed (in the same order), so that the undo never restores
+// an item some other tool trashed later under the same name.
 struct TrashUndoRecord {
     std::vector<std::string> paths;
+    std::vector<TrashEntryIdentity> identities = {};
 
     bool operator==(const TrashUndoRecord&) const = default;
 };
@@ -45,9 +50,14 @@ bool is_trash_files_folder(const std::string& location);
 std::optional<TrashCommandResult> trash_selection(const std::vector<std::string>& selected,
                                                   std::optional<TrashUndoRecord>& undo);
 
+// The record with the identity of each of its paths filled in; none when
+// one of them cannot be read.
+std::optional<TrashUndoRecord> with_identities(TrashUndoRecord record);
+
 // `undo-trash`. Restores nothing unless every recorded path is still in the
-// Trash and matches exactly one item; a failed restore keeps the record so
-// it may be tried again.
+// Trash as the very item that was trashed, and every original path is free.
+// A failed restore keeps in the record what is still in the Trash, so it may
+// be tried again.
 TrashCommandResult undo_move_to_trash(std::optional<TrashUndoRecord>& undo);
 
 // `restore` of selected Trash entries; clears the record, and gives none

@@ -1,14 +1,14 @@
 #include "fileops/trash_ops.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <unordered_set>
 
 #include "fileops/paths.h"
+#include "fileops/trash_can.h"
 
 namespace file_explorer::fileops {
 namespace {
@@ -55,17 +55,25 @@ std::optional<std::string> trash_files_folder() {
     return trash->home_files_folder();
 }
 
-void ensure_trash_files_folder() {
-    auto folder = trash_files_folder();
-    if (!folder) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
+void ensure_trash_files_folder(const std::string& files_folder) {
+    auto can = parent_path(files_folder);
+    if (!can || can->empty()) return;
+    // A failure shows up when the folder is read.
+    (void)ensure_home_can(*can, getuid());
 }
 
 std::vector<std::string> trash_files_folders() {
     auto trash = Trash::for_current_user();
     if (!trash) return {};
     return trash->files_folders();
+}
+
+bool is_inside_trash(const std::string& path) {
+    for (const std::string& files : trash_files_folders()) {
+        auto can = parent_path(files);
+        if (can && !can->empty() && path_starts_with(path, *can)) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> trash_entry_paths(const std::vector<std::string>& paths) {

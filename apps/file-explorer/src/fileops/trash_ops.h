@@ -18,13 +18,20 @@ namespace file_explorer::fileops {
 // "<XDG data home>/Trash/files"; none without a data folder.
 std::optional<std::string> trash_files_folder();
 
-// Creates the Trash files folder with any missing parents (0777 less umask)
-// when the Trash place is opened; failures are ignored by design.
-void ensure_trash_files_folder();
+// Creates the home Trash whose "files" folder is `files_folder`, with its
+// "info" folder and any missing parents, private to the user, when the Trash
+// place is opened; failures are ignored by design.
+void ensure_trash_files_folder(const std::string& files_folder);
 
 // The "files" folder of every can of the current user, the home trash's
 // first; empty without a data folder.
 std::vector<std::string> trash_files_folders();
+
+// Whether `path` is one of the current user's trash cans or lies inside one
+// (its "files" and "info" folders, and the folders of trashed items). Data
+// and records there are paired by name, which renaming, pasting, creating
+// or cutting would break; only restoring and purging take items out.
+bool is_inside_trash(const std::string& path);
 
 // The paths among `paths` that name an entry directly inside the "files"
 // folder of one of the current user's cans, in their order.

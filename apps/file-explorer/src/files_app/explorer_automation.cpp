@@ -155,7 +155,7 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
     const Ran ran = run(c);
     redraw_ = true;
     if (ran.failure) return InvokeOutcome::fail(*ran.failure);
-    if (!ran.changed) return InvokeOutcome::fail("file operation could not be applied");
+    if (!ran.changed) return InvokeOutcome::fail(kNotApplied);
     return InvokeOutcome::success();
 }
 
@@ -318,7 +318,8 @@ std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
         new_folder.action = "files.new-folder";
         new_folder.operation_class = OperationClass::Effect;
         new_folder.text_argument = vesk_actions::TextArgument{"value", "Folder name", "New Folder"};
-        if (!folder_exists)
+        const bool in_trash = fileops::is_inside_trash(location_);
+        if (!folder_exists || in_trash)
             new_folder.unavailable = {"location_unavailable", "The current location cannot contain a new folder"};
         r.operations.push_back(std::move(new_folder));
         Operation paste;
@@ -327,6 +328,7 @@ std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
         paste.action = "files.paste";
         paste.operation_class = OperationClass::Effect;
         if (clipboard_.empty()) paste.unavailable = {fileops::kPasteUnavailableCode, fileops::kPasteUnavailableText};
+        if (in_trash) paste.unavailable = {"location_unavailable", "Items cannot be pasted into Trash"};
         r.operations.push_back(std::move(paste));
         r.operations.push_back(places_.favourite_operation(scope()));
         Operation undo = folder_op("undo-trash", i18n::tr("files-undo-move-trash"), "undo-trash", OperationClass::Effect);
@@ -441,6 +443,9 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
     const bool writes = inv.action == "files.paste" || inv.action == "files.new-folder" ||
                         inv.action == "files.new-from-template" || inv.action == "files.rename";
     if (writes && is_archive_location()) return InvokeOutcome::fail(i18n::tr("files-archive-read-only"));
+    // Inside the Trash only Restore and permanent delete take items out and
+    // nothing new comes in, so the records stay paired with their data.
+    if (writes && fileops::is_inside_trash(location_)) return InvokeOutcome::fail(kNotApplied);
     if (inv.action == "files.paste") {
         auto [outcome, answer] = clipboard_.paste_invocation(scope());
         apply(outcome);

@@ -9,6 +9,7 @@
 #include "files_app/terminal.h"
 #include "fileops/item_area.h"
 #include "fileops/paths.h"
+#include "fileops/trash_ops.h"
 #include "i18n/i18n.h"
 #include "vesk_ui/services.h"
 
@@ -29,6 +30,14 @@ bool is_one_of(const Command& c) {
 bool writes_to_location(const Command& c) {
     return is_one_of<OpenTerminal, NewFolder, StartRename, CommitRename, MoveToTrash, Copy, Cut, Paste, ExtractHere,
                      Compress, NewFromTemplate, ItemPressed, StartDrag>(c);
+}
+
+// Requests that would add, rename or take out items by other means than
+// Restore and permanent delete: inside the Trash they would leave data
+// without its record or a record without its data.
+bool breaks_trash_pairing(const Command& c) {
+    return is_one_of<NewFolder, StartRename, CommitRename, Cut, Paste, ExtractHere, ExtractArchive, Compress,
+                     NewFromTemplate, StartDrag>(c);
 }
 
 std::optional<model::SortKey> column_key(int column) {
@@ -55,6 +64,10 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
         set_status(i18n::tr("files-archive-read-only"));
         return {true, i18n::tr("files-archive-read-only")};
     }
+    if (breaks_trash_pairing(c) && fileops::is_inside_trash(location_)) {
+        set_status(i18n::tr("files-trash-read-only"));
+        return {true, std::string(kNotApplied)};
+    }
     if (auto changed = execute_own(c)) return {*changed, std::nullopt};
     const Scope s = scope();
     if (auto outcome = trash_.run(c, s)) return settle(*outcome);
@@ -67,7 +80,7 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
 
 FileExplorerWidget::Ran FileExplorerWidget::settle(const Outcome& o) {
     Ran ran{apply(o), std::nullopt};
-    if (o.failed) ran.failure = o.status.value_or("file operation could not be applied");
+    if (o.failed) ran.failure = o.status.value_or(std::string(kNotApplied));
     return ran;
 }
 

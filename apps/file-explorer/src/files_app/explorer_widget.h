@@ -110,6 +110,8 @@ public:
         bool changed = false;
         std::optional<std::string> failure;
     };
+    // The door's answer for a command that was refused or changed nothing.
+    static constexpr const char* kNotApplied = "file operation could not be applied";
     Ran run(const command::Command& command);
     // Runs every queued command; true when any changed something.
     bool drain_commands();

@@ -124,13 +124,20 @@ std::vector<MenuEntry> view_options_menu(const MenuContext& c) {
         out.push_back(entry("files-archive-extract", command::ExtractArchive{}));
         return out;
     }
-    out.push_back(entry("files-menu-new-folder", command::NewFolder{}));
-    if (c.has_templates) out.push_back(entry("files-menu-new-file", command::ShowTemplateMenu{}));
+    // One separator between groups, none at the top.
+    const auto separate = [&] {
+        if (!out.empty() && !out.back().is_separator()) out.push_back(separator());
+    };
+    // Nothing is created inside the Trash: it would sit there without a record.
+    if (!c.in_trash) {
+        out.push_back(entry("files-menu-new-folder", command::NewFolder{}));
+        if (c.has_templates) out.push_back(entry("files-menu-new-file", command::ShowTemplateMenu{}));
+    }
     if (c.has_trash_undo) {
-        out.push_back(separator());
+        separate();
         out.push_back(entry("files-undo-move-trash", command::UndoTrash{}));
     }
-    out.push_back(separator());
+    separate();
     out.push_back(entry("files-menu-show-hidden", command::ToggleHidden{}, checked_if(c.show_hidden)));
     if (c.in_trash) {
         out.push_back(separator());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <filesystem>
-#include <system_error>
 
 #include "fileops/archive_listing.h"
 #include "fileops/archive_location.h"
@@ -17,11 +15,6 @@
 
 namespace file_explorer::model {
 namespace {
-
-void create_trash_folder(const std::string& path) {
-    std::error_code ignored;  // a failure shows up as the read error
-    std::filesystem::create_directories(path, ignored);
-}
 
 // The periodic refresh loads without naming the Trash, and must still
 // list it whole.
@@ -73,7 +66,7 @@ std::expected<std::vector<FileEntry>, std::string> list_archive_entries(const st
 
 LoadOutcome load_location(const std::string& path, const LoadOptions& options) {
     const bool is_trash = options.trash_files_folder && fileops::same_path(path, *options.trash_files_folder);
-    if (is_trash) create_trash_folder(path);
+    if (is_trash) fileops::ensure_trash_files_folder(path);
 
     LoadOutcome outcome;
     std::expected<std::vector<FileEntry>, std::string> listed;

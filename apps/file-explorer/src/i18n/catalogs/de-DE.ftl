@@ -439,6 +439,7 @@ files-restore-failed = Wiederherstellen fehlgeschlagen: { $error }
 files-trash-already-empty = Der Papierkorb ist bereits leer
 files-emptied-trash = Papierkorb geleert ({ $count })
 files-empty-trash-failed = Leeren des Papierkorbs fehlgeschlagen: { $error }
+files-trash-read-only = Objekte im Papierkorb können nur wiederhergestellt oder endgültig gelöscht werden
 files-copied = { $count } { $count ->
         [one] Element
        *[other] Elemente

@@ -439,6 +439,7 @@ files-restore-failed = Restore failed: { $error }
 files-trash-already-empty = Trash is already empty
 files-emptied-trash = Emptied Trash ({ $count })
 files-empty-trash-failed = Empty Trash failed: { $error }
+files-trash-read-only = Items in Trash can only be restored or deleted permanently
 files-copied = Copied { $count } { $count ->
         [one] item
        *[other] items
