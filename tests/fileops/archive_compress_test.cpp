@@ -122,6 +122,18 @@ TEST_F(CreateZip, PacksItemsFoldersAndFollowsOnlySelectedLinks) {
     }
 }
 
+// Files are read to their end, not to the size they report: /proc files
+// report 0 bytes.
+TEST_F(CreateZip, FilesAreReadToTheirEnd) {
+    const std::string expected = archive_fixtures::read_file("/proc/version");
+    if (expected.empty()) GTEST_SKIP() << "/proc/version cannot be read";
+    ASSERT_TRUE(create_zip({"/proc/version"}, target_));
+    ASSERT_EQ(extract_archive(target_, dir_ / "out"), 1u);
+    EXPECT_EQ(archive_fixtures::read_file(dir_ / "out/version"), expected);
+    std::vector<ArchiveEntry> listed = {{"version", expected.size(), false}};
+    EXPECT_EQ(read_archive_index(target_), listed);
+}
+
 TEST_F(CreateZip, StalePartFileIsReplaced) {
     ScratchDir src;
     src.file("a.txt", 5);
@@ -148,6 +160,14 @@ TEST_F(CreateZip, FailuresLeaveNothingBehind) {
 
     EXPECT_EQ(create_zip({a / "missing"}, target_), std::unexpected(std::string("No such file or directory")));
     expect_nothing_left();
+
+    // Items that leave nothing to pack give no ZIP of nothing.
+    a.link("link", a / "same");
+    ASSERT_EQ(mkfifo((a / "pipe").c_str(), 0644), 0);
+    for (const std::vector<std::string>& items : {std::vector<std::string>{a / "link"}, {a / "link", a / "pipe"}}) {
+        EXPECT_EQ(create_zip(items, target_), std::unexpected(std::string("nothing to compress")));
+        expect_nothing_left();
+    }
 
     if (geteuid() != 0) {  // root reads everything
         b.file("folder/locked", 4);

@@ -12,6 +12,7 @@
 
 #include "archive_fixtures.h"
 #include "fileops/archive_commands.h"
+#include "fileops/archive_listing.h"
 #include "fileops/archive_reader.h"
 #include "fileops/paths.h"
 #include "i18n/i18n.h"
@@ -176,6 +177,19 @@ TEST_F(Extract, HostileArchives) {
          {}},
         {"not gzip at all", "a.tar.gz", [](auto& p) { return TarBuilder().file("a", "1").write(p); },
          {"invalid gzip header"}},
+        {"zero-byte tar", "a.tar", [](auto& p) { return archive_fixtures::write_file(p, ""); },
+         {"the archive file is empty"}},
+        {"zero-byte tar.gz", "a.tar.gz", [](auto& p) { return archive_fixtures::write_file(p, ""); },
+         {"the archive file is empty"}},
+        {"zero-byte zip", "a.zip", [](auto& p) { return archive_fixtures::write_file(p, ""); },
+         {"the archive file is empty"}},
+        {"zip local name differs from the directory", "a.zip",
+         [](auto& p) {
+             ZipMember m{"local.txt", "abc", 3, 0};
+             m.central_name = "central.txt";
+             return ZipBuilder().file("ok", "1").add(m).write(p);
+         },
+         {"ZIP entry header disagrees with the central directory"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,6 +202,16 @@ TEST_F(Extract, HostileArchives) {
         }
         unlink(path.c_str());
     }
+}
+
+// A ZIP of nothing but its end record is an empty folder, in both listing
+// and extraction.
+TEST_F(Extract, EmptyZipGivesAnEmptyFolder) {
+    std::string zip = archive("empty.zip");
+    ASSERT_TRUE(ZipBuilder().write(zip));
+    EXPECT_EQ(list_archive_folder(zip, ""), std::vector<ArchiveEntry>{});
+    EXPECT_EQ(extract(zip), 0u);
+    EXPECT_EQ(snapshot(dest_), Tree{});
 }
 
 TEST_F(Extract, CountLimitAppliesWhileExtracting) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,10 +155,18 @@ private:
 // ---- ZIP (each member one stored Deflate block, so sizes are exact) ----
 
 struct ZipMember {
+    ZipMember() = default;
+    ZipMember(std::string name_, std::string data_, std::uint64_t declared_, std::uint32_t unix_mode_)
+        : name(std::move(name_)), data(std::move(data_)), declared(declared_), unix_mode(unix_mode_) {}
+
     std::string name;
     std::string data;
     std::uint64_t declared = 0;  // uncompressed size in the headers
     std::uint32_t unix_mode = 0;  // 0: no Unix attributes
+    // Where the central directory tells another story than the local header.
+    std::optional<std::string> central_name;
+    std::optional<std::uint64_t> central_declared;
+    std::uint8_t dos_attributes = 0;  // 0x10: MS-DOS folder (made by MS-DOS unless unix_mode is set)
 };
 
 class ZipBuilder {
@@ -208,6 +217,7 @@ public:
             put_le(out, extra.size(), 2);
             out += m.name + extra + body;
 
+            const std::string& central_name = m.central_name ? *m.central_name : m.name;
             put_le(directory, 0x02014b50, 4);
             put_le(directory, m.unix_mode != 0 ? (3 << 8) | 20 : 20, 2);
             put_le(directory, wide ? 45 : 20, 2);
@@ -216,15 +226,15 @@ public:
             put_le(directory, 0x0021, 4);
             put_le(directory, crc, 4);
             put_le(directory, wide ? 0xffffffffu : body.size(), 4);
-            put_le(directory, wide ? 0xffffffffu : m.declared, 4);
-            put_le(directory, m.name.size(), 2);
+            put_le(directory, wide ? 0xffffffffu : m.central_declared.value_or(m.declared), 4);
+            put_le(directory, central_name.size(), 2);
             put_le(directory, extra.size(), 2);
             put_le(directory, 0, 2);
             put_le(directory, 0, 2);
             put_le(directory, 0, 2);
-            put_le(directory, static_cast<std::uint64_t>(m.unix_mode) << 16, 4);
+            put_le(directory, (static_cast<std::uint64_t>(m.unix_mode) << 16) | m.dos_attributes, 4);
             put_le(directory, offset, 4);
-            directory += m.name + extra;
+            directory += central_name + extra;
         }
         std::uint64_t directory_offset = out.size();
         out += directory;

@@ -3,7 +3,10 @@
 // must list and extract here exactly as the tree they were made from.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -21,6 +24,7 @@ namespace file_explorer::fileops {
 namespace {
 
 using archive_fixtures::snapshot;
+using archive_fixtures::ZipBuilder;
 
 bool has_tool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -112,6 +116,45 @@ TEST_F(ArchiveInterop, OurZipReadsTheSameInOtherTools) {
     if (!has_tool("python3")) GTEST_SKIP() << "python3 is not installed";
     ASSERT_EQ(python(kPythonExtract, {zip, work_ / "python"}), 0);
     EXPECT_EQ(snapshot(work_ / "python/tree"), expected_);
+}
+
+// Output and exit status of a shell command.
+std::pair<std::string, int> run_captured(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {out, -1};
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Python's ZipFile with nothing added writes only the end record: every
+// tool takes it for an empty archive, and so does this reader.
+TEST_F(ArchiveInterop, EmptyZipIsAnEmptyArchiveEverywhere) {
+    if (!has_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    std::string zip = work_ / "empty.zip";
+    ASSERT_EQ(run("python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1], \"w\").close()' " + shell_quoted(zip)), 0);
+    EXPECT_EQ(archive_fixtures::read_file(zip), ZipBuilder().bytes());
+
+    EXPECT_EQ(list_archive_folder(zip, ""), std::vector<ArchiveEntry>{});
+    EXPECT_EQ(extract_archive(zip, work_ / "ours"), 0u);
+    EXPECT_EQ(snapshot(work_ / "ours"), (std::map<std::string, std::string>{}));
+
+    EXPECT_EQ(run("python3 -c 'import sys, zipfile; assert zipfile.ZipFile(sys.argv[1]).namelist() == []' " +
+                  shell_quoted(zip)),
+              0);
+    if (has_tool("unzip")) {
+        // unzip's status 1 is a warning; a file that is no ZIP gives 9.
+        auto [text, status] = run_captured("unzip -t " + shell_quoted(zip));
+        EXPECT_EQ(status, 1) << text;
+        EXPECT_NE(text.find("zipfile is empty"), std::string::npos) << text;
+    }
+    if (has_tool("bsdtar")) {
+        auto [text, status] = run_captured("bsdtar -tf " + shell_quoted(zip));
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_EQ(text, "");
+    }
 }
 
 // How one tool writes `tree` from {src} into {out}.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -92,24 +93,25 @@ public:
         return finish_entry();
     }
 
-    // Streams up to `size` bytes of the open file `fd`.
-    std::expected<void, std::string> add_file(const std::string& name, int fd, std::uint64_t size) {
-        auto started = start_entry(name, AE_IFREG, 0644, size);
+    // Streams the open file `fd` to its end. The size it reported is not
+    // declared up front: the writer would store no byte beyond it, and files
+    // that report 0 (as in /proc) or grow meanwhile would lose contents.
+    std::expected<void, std::string> add_file(const std::string& name, int fd) {
+        auto started = start_entry(name, AE_IFREG, 0644, std::nullopt);
         if (!started) return started;
-        std::uint64_t left = size;
-        while (left > 0) {
-            std::size_t want = left < buffer_.size() ? static_cast<std::size_t>(left) : buffer_.size();
-            ssize_t n = read(fd, buffer_.data(), want);
+        for (;;) {
+            ssize_t n = read(fd, buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return system_error(errno);
-            if (n == 0) break;  // the file shrank meanwhile: its current contents are stored
+            if (n == 0) break;
             Utf8NameScope names;
             if (archive_write_data(handle_, buffer_.data(), static_cast<std::size_t>(n)) < 0)
                 return std::unexpected(error_text());
-            left -= static_cast<std::uint64_t>(n);
         }
         return finish_entry();
     }
+
+    std::size_t entries() const { return names_.size(); }
 
     // Writes the central directory.
     std::expected<void, std::string> finish() {
@@ -139,7 +141,7 @@ private:
     }
 
     std::expected<void, std::string> start_entry(const std::string& name, unsigned type, int permissions,
-                                                 std::uint64_t size) {
+                                                 std::optional<std::uint64_t> size) {
         if (!names_.insert(name).second)
             return std::unexpected("duplicate file name in the archive: " + name);
         Utf8NameScope names;
@@ -148,7 +150,8 @@ private:
         archive_entry_set_filetype(entry_, type);
         archive_entry_set_perm(entry_, static_cast<mode_t>(permissions));
         // Without a modification time the writer stores 1980-01-01 00:00:00.
-        archive_entry_set_size(entry_, static_cast<la_int64_t>(size));
+        if (size) archive_entry_set_size(entry_, static_cast<la_int64_t>(*size));
+        else archive_entry_unset_size(entry_);
         if (archive_write_header(handle_, entry_) != ARCHIVE_OK) return std::unexpected(error_text());
         return {};
     }
@@ -178,11 +181,14 @@ private:
 
 std::expected<void, std::string> add_regular_file(ZipWriter& zip, const std::string& name, int folder,
                                                   const char* path) {
-    OwnedFd file(openat(folder, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO put in the file's place meanwhile must not hang
+    // the opening; it is then left out like any other special file.
+    OwnedFd file(openat(folder, path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return system_error(errno);
     struct stat status {};
     if (fstat(file.get(), &status) != 0) return system_error(errno);
-    return zip.add_file(name, file.get(), static_cast<std::uint64_t>(status.st_size));
+    if (!S_ISREG(status.st_mode)) return {};
+    return zip.add_file(name, file.get());
 }
 
 // Adds the folder open as `fd` under `name`, then its contents in the order
@@ -286,6 +292,9 @@ std::expected<void, std::string> create_zip(const std::vector<std::string>& item
             auto added = add_item(zip, item);
             if (!added) return added;
         }
+        // Links, devices and FIFOs are left out; a ZIP of nothing would
+        // only look like a success.
+        if (zip.entries() == 0) return std::unexpected(std::string("nothing to compress"));
         if (auto finished = zip.finish(); !finished) return finished;
     }
     if (fsync(fd.get()) != 0) return system_error(errno);

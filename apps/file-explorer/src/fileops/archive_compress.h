@@ -24,7 +24,9 @@ std::string zip_part_path(const std::string& target);
 // with their contents; links inside folders, devices and FIFOs left out) to a
 // new ZIP at `target`. Entries are deflated at the default level and carry
 // 1980-01-01 00:00:00, fixed permissions and UTF-8 names; nothing of the
-// items' own times or permissions is stored.
+// items' own times or permissions is stored. Files are read to their end,
+// whatever size they report. Items that leave nothing to pack (a lone link)
+// fail with "nothing to compress" rather than giving an empty ZIP.
 std::expected<void, std::string> create_zip(const std::vector<std::string>& items, const std::string& target);
 
 }  // namespace file_explorer::fileops

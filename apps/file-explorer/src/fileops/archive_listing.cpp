@@ -19,15 +19,25 @@ std::optional<std::string_view> below(std::string_view path, std::string_view in
 }  // namespace
 
 std::expected<std::vector<ArchiveEntry>, std::string> read_archive_index(const std::string& archive) {
+    std::vector<ArchiveEntry> index;
+    auto add = [&index](ArchiveMember&& member) {
+        bool is_dir = member.kind == MemberKind::folder;
+        index.push_back(ArchiveEntry{std::move(member.path), is_dir ? 0 : member.size, is_dir});
+    };
+    // A ZIP's index is its central directory alone; its contents are not read.
+    if (archive_format(archive) == ArchiveFormat::zip) {
+        auto members = read_zip_members(archive);
+        if (!members) return std::unexpected(members.error());
+        for (ArchiveMember& member : *members) add(std::move(member));
+        return index;
+    }
     auto reader = ArchiveReader::open(archive);
     if (!reader) return std::unexpected(reader.error());
-    std::vector<ArchiveEntry> index;
     for (;;) {
         auto member = reader->next();
         if (!member) return std::unexpected(member.error());
         if (!*member) return index;
-        bool is_dir = (*member)->kind == MemberKind::folder;
-        index.push_back(ArchiveEntry{std::move((*member)->path), is_dir ? 0 : (*member)->size, is_dir});
+        add(std::move(**member));
     }
 }
 

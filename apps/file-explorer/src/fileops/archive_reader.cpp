@@ -3,12 +3,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "fileops/archive_locale.h"
+#include "fileops/owned_fd.h"
 #include "fileops/paths.h"
 
 namespace file_explorer::fileops {
@@ -17,6 +20,8 @@ namespace {
 // Read size for the archive file; large enough that a gzip stream is fed in
 // few calls, small enough that members are not read far ahead of their use.
 constexpr std::size_t kReadBlock = 64 * 1024;
+
+const char* const kUnpaired = "ZIP entries do not match the central directory";
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -35,8 +40,8 @@ bool has_gzip_magic(int fd) {
 void enable_format(struct archive* handle, ArchiveFormat format) {
     switch (format) {
     case ArchiveFormat::zip:
-        // Reads from the central directory, so the listed sizes and names
-        // are the ones ZIP readers agree on.
+        // Visits the members in local header order, whatever order the
+        // central directory lists them in.
         archive_read_support_format_zip_seekable(handle);
         break;
     case ArchiveFormat::tar_gz:
@@ -49,13 +54,11 @@ void enable_format(struct archive* handle, ArchiveFormat format) {
     }
 }
 
-bool is_skipped_link(struct archive_entry* entry, ArchiveFormat format) {
-    if (archive_entry_filetype(entry) == AE_IFLNK) return true;
-    return format != ArchiveFormat::zip && archive_entry_hardlink(entry) != nullptr;
+bool is_skipped_link(struct archive_entry* entry) {
+    return archive_entry_filetype(entry) == AE_IFLNK || archive_entry_hardlink(entry) != nullptr;
 }
 
-MemberKind member_kind(struct archive_entry* entry, std::string_view name, ArchiveFormat format) {
-    if (format == ArchiveFormat::zip) return !name.empty() && name.back() == '/' ? MemberKind::folder : MemberKind::file;
+MemberKind tar_member_kind(struct archive_entry* entry) {
     switch (archive_entry_filetype(entry)) {
     case AE_IFDIR:
         return MemberKind::folder;
@@ -64,6 +67,26 @@ MemberKind member_kind(struct archive_entry* entry, std::string_view name, Archi
     default:
         return MemberKind::other;
     }
+}
+
+// The member a directory record stands for, or none for a link.
+std::expected<std::optional<ArchiveMember>, std::string> zip_member(const ZipRecord& record, ArchiveBudget& budget) {
+    if (record.is_link()) return std::nullopt;
+    if (auto admitted = budget.admit(record.size); !admitted) return std::unexpected(admitted.error());
+    auto path = sanitize_entry_path(record.name);
+    if (!path) return std::unexpected(path.error());
+    return ArchiveMember{std::move(*path), record.size, record.is_folder() ? MemberKind::folder : MemberKind::file};
+}
+
+// A zero-byte file holds no archive of any format, not even an empty one;
+// saying so is clearer than a reader's "unrecognized format".
+std::expected<OwnedFd, std::string> open_archive_file(const std::string& path) {
+    OwnedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::unexpected(std::string(std::strerror(errno)));
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (S_ISREG(status.st_mode) && status.st_size == 0) return std::unexpected(std::string("the archive file is empty"));
+    return fd;
 }
 
 }  // namespace
@@ -109,28 +132,57 @@ std::expected<std::string, std::string> sanitize_entry_path(std::string_view nam
     return out;
 }
 
+std::expected<std::vector<ArchiveMember>, std::string> read_zip_members(const std::string& path) {
+    auto fd = open_archive_file(path);
+    if (!fd) return std::unexpected(fd.error());
+    auto records = read_zip_directory(fd->get());
+    if (!records) return std::unexpected(records.error());
+    ArchiveBudget budget;
+    std::vector<ArchiveMember> members;
+    for (const ZipRecord& record : *records) {
+        auto member = zip_member(record, budget);
+        if (!member) return std::unexpected(member.error());
+        if (*member) members.push_back(std::move(**member));
+    }
+    return members;
+}
+
 std::expected<ArchiveReader, std::string> ArchiveReader::open(const std::string& path) {
     Utf8NameScope names;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    ArchiveFormat format = archive_format(path);
-    if (format == ArchiveFormat::tar_gz && !has_gzip_magic(fd)) {
-        ::close(fd);
+    auto fd = open_archive_file(path);
+    if (!fd) return std::unexpected(fd.error());
+    ArchiveReader reader(fd->release(), archive_format(path));
+    if (reader.format_ == ArchiveFormat::zip) {
+        auto records = read_zip_directory(reader.fd_);
+        if (!records) return std::unexpected(records.error());
+        // libarchive does not recognise a ZIP without members; there is
+        // nothing for it to read anyway.
+        if (records->empty()) return reader;
+        std::stable_sort(records->begin(), records->end(),
+                         [](const ZipRecord& a, const ZipRecord& b) { return a.local_offset < b.local_offset; });
+        reader.records_ = std::move(*records);
+    }
+    if (reader.format_ == ArchiveFormat::tar_gz && !has_gzip_magic(reader.fd_))
         return std::unexpected(std::string("invalid gzip header"));
-    }
-    struct archive* handle = archive_read_new();
-    if (handle == nullptr) {
-        ::close(fd);
-        return std::unexpected(std::string(std::strerror(ENOMEM)));
-    }
-    ArchiveReader reader(handle, fd, format);
-    enable_format(handle, format);
-    if (archive_read_open_fd(handle, fd, kReadBlock) != ARCHIVE_OK) return std::unexpected(reader.error_text());
+    if (auto started = reader.start_libarchive(); !started) return std::unexpected(started.error());
     return reader;
 }
 
+std::expected<void, std::string> ArchiveReader::start_libarchive() {
+    handle_ = archive_read_new();
+    if (handle_ == nullptr) return std::unexpected(std::string(std::strerror(ENOMEM)));
+    enable_format(handle_, format_);
+    if (archive_read_open_fd(handle_, fd_, kReadBlock) != ARCHIVE_OK) return std::unexpected(error_text());
+    return {};
+}
+
 ArchiveReader::ArchiveReader(ArchiveReader&& other) noexcept
-    : handle_(other.handle_), fd_(other.fd_), format_(other.format_), budget_(other.budget_) {
+    : handle_(other.handle_),
+      fd_(other.fd_),
+      format_(other.format_),
+      budget_(other.budget_),
+      records_(std::move(other.records_)),
+      next_record_(other.next_record_) {
     other.handle_ = nullptr;
     other.fd_ = -1;
 }
@@ -151,6 +203,7 @@ std::string ArchiveReader::error_text() const {
 
 std::expected<std::optional<ArchiveMember>, std::string> ArchiveReader::next() {
     Utf8NameScope names;
+    if (format_ == ArchiveFormat::zip) return next_zip();
     for (;;) {
         struct archive_entry* entry = nullptr;
         int status = archive_read_next_header(handle_, &entry);
@@ -162,13 +215,39 @@ std::expected<std::optional<ArchiveMember>, std::string> ArchiveReader::next() {
         if (raw_name == nullptr && status == ARCHIVE_WARN) return std::unexpected(error_text());
         std::string_view name = raw_name != nullptr ? raw_name : "";
 
-        if (is_skipped_link(entry, format_)) continue;
+        if (is_skipped_link(entry)) continue;
         std::uint64_t size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
         if (auto admitted = budget_.admit(size); !admitted) return std::unexpected(admitted.error());
         auto path = sanitize_entry_path(name);
         if (!path) return std::unexpected(path.error());
-        return ArchiveMember{std::move(*path), size, member_kind(entry, name, format_)};
+        return ArchiveMember{std::move(*path), size, tar_member_kind(entry)};
     }
+}
+
+// libarchive and the directory walk the same local headers in the same
+// order; each member libarchive reaches is paired with the next record, and
+// the pair must agree.
+std::expected<std::optional<ArchiveMember>, std::string> ArchiveReader::next_zip() {
+    while (handle_ != nullptr) {
+        struct archive_entry* entry = nullptr;
+        int status = archive_read_next_header(handle_, &entry);
+        if (status == ARCHIVE_EOF) {
+            if (next_record_ != records_.size()) return std::unexpected(std::string(kUnpaired));
+            return std::nullopt;
+        }
+        // Warnings name what the record replaces: a name that does not
+        // convert, sizes that disagree (checked below).
+        if (status < ARCHIVE_WARN) return std::unexpected(error_text());
+        if (next_record_ == records_.size()) return std::unexpected(std::string(kUnpaired));
+        const ZipRecord& record = records_[next_record_++];
+        if (auto local = check_local_header(fd_, record); !local) return std::unexpected(local.error());
+        bool sized_file = archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry);
+        if (sized_file && static_cast<std::uint64_t>(archive_entry_size(entry)) != record.size)
+            return std::unexpected(std::string(kUnpaired));
+        auto member = zip_member(record, budget_);
+        if (!member || *member) return member;
+    }
+    return std::nullopt;
 }
 
 std::expected<MemberBlock, std::string> ArchiveReader::read_block() {

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "fileops/zip_directory.h"
 
 struct archive;  // libarchive's reader handle
 
@@ -64,6 +67,13 @@ struct MemberBlock {
     bool last = false;
 };
 
+// Every member of a ZIP file in central directory order, named, sized and
+// typed by its directory record, under the same rules as ArchiveReader.
+std::expected<std::vector<ArchiveMember>, std::string> read_zip_members(const std::string& path);
+
+// Members in archive order with their contents. A ZIP's members are named,
+// sized and typed by its central directory; libarchive supplies the contents,
+// and a member whose local header tells another story fails.
 class ArchiveReader {
 public:
     static std::expected<ArchiveReader, std::string> open(const std::string& path);
@@ -82,13 +92,19 @@ public:
     std::expected<MemberBlock, std::string> read_block();
 
 private:
-    ArchiveReader(struct archive* handle, int fd, ArchiveFormat format) : handle_(handle), fd_(fd), format_(format) {}
+    ArchiveReader(int fd, ArchiveFormat format) : fd_(fd), format_(format) {}
+    std::expected<void, std::string> start_libarchive();
+    std::expected<std::optional<ArchiveMember>, std::string> next_zip();
     std::string error_text() const;
 
     struct archive* handle_ = nullptr;
     int fd_ = -1;
     ArchiveFormat format_;
     ArchiveBudget budget_;
+    // ZIP: the directory in local header order, which is the order libarchive
+    // gives the members in, and the record of the member libarchive is at.
+    std::vector<ZipRecord> records_;
+    std::size_t next_record_ = 0;
 };
 
 }  // namespace file_explorer::fileops
