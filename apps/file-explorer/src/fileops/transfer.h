@@ -9,6 +9,11 @@
 // (".vesk-transfer-source-" + a random UUID) and deleted, then the copy is
 // placed. When a later step fails, the source is rebuilt from the staged copy
 // and the message says what, if anything, was left where.
+//
+// "Same folder" and "into itself" are decided by device and inode, so bind
+// mounts change nothing. A folder with another file system mounted inside it
+// is only ever moved by a rename, which carries the mount along; it is never
+// copied, and so never quarantined and deleted.
 #pragma once
 
 #include <expected>

@@ -14,6 +14,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "fileops/folder_chain.h"
+#include "fileops/owned_fd.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "fileops/trash_info.h"
@@ -60,19 +62,25 @@ std::vector<std::string> child_names(Dir& dir) {
     return names;
 }
 
-int remove_at(int parent, const char* name, dev_t device) {
+int remove_at(int parent, const char* name, const FileIdentity& anchor) {
     struct stat status {};
     if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(status.st_mode)) return trash_sys::remove_at(parent, name, 0) == 0 || errno == ENOENT ? 0 : errno;
     // Another file system mounted below the item is not part of it.
-    if (status.st_dev != device) return EBUSY;
+    if (status.st_dev != anchor.device) return EBUSY;
+    // A bind mount shares the device; only its mount tells it apart.
+    OwnedFd place(openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!place.valid()) return errno;
+    auto identity = identity_of(place.get());
+    if (!identity) return identity.error();
+    if (!identity->same_mount(anchor)) return EBUSY;
     if ((status.st_mode & S_IRWXU) != S_IRWXU && fchmodat(parent, name, status.st_mode | S_IRWXU, 0) != 0)
         return errno;
     Dir dir(open_folder_at(parent, name));
     if (!dir) return errno;
     // Names are read first: removing while reading may skip entries.
     for (const std::string& child : child_names(dir)) {
-        int err = remove_at(dir.fd(), child.c_str(), device);
+        int err = remove_at(dir.fd(), child.c_str(), anchor);
         if (err != 0) return err;
     }
     return trash_sys::remove_at(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
@@ -132,8 +140,8 @@ bool write_sizes(const std::string& can, const std::string& text) {
 int remove_tree(const std::string& folder, const std::string& name) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat status {};
-    int err = fstat(fd, &status) == 0 ? remove_at(fd, name.c_str(), status.st_dev) : errno;
+    auto anchor = identity_of(fd);
+    int err = anchor ? remove_at(fd, name.c_str(), *anchor) : anchor.error();
     close(fd);
     return err;
 }
