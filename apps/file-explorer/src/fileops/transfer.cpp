@@ -179,12 +179,15 @@ std::string restore_source(const std::string& source, const std::optional<std::s
     auto parent = parent_path(source);
     auto rebuilt = parent ? staged_copy_to(guard.payload, *parent, source)
                           : std::expected<void, std::string>(std::unexpected(std::string(kSourceNoParent)));
-    if (!rebuilt) {
+    std::string out;
+    if (rebuilt) {
+        out = cleanup_staging(guard, std::move(message));
+    } else {
         guard.settled = true;
-        return message + "; source restoration failed: " + rebuilt.error() + "; staged data retained at " +
-               lossy_utf8(guard.payload);
+        out = message + "; source restoration failed: " + rebuilt.error() + "; staged data retained at " +
+              lossy_utf8(guard.payload);
     }
-    std::string out = cleanup_staging(guard, std::move(message));
+    // What is left of the original stays too, and is named either way.
     if (quarantine_error)
         out += "; partial source quarantine retained at " + lossy_utf8(*quarantine) + ": " + *quarantine_error;
     return out;

@@ -65,7 +65,8 @@ std::string cleanup_staging(StagingGuard& guard, std::string message);
 // Recovery of a move whose source is gone: removes what is left of the
 // quarantine, rebuilds the source at its former path from the staged payload
 // and gives `message` (plus any cleanup text). When the rebuild fails the
-// staged data stays and the message names it.
+// staged data stays and the message names it; a quarantine that could not
+// be removed is named in either case.
 std::string restore_source(const std::string& source, const std::optional<std::string>& quarantine,
                            StagingGuard& guard, std::string message);
 
