@@ -13,6 +13,7 @@
 #include "fileops/copy_tree.h"
 #include "fileops/remove_path.h"
 #include "fileops/transfer.h"
+#include "fileops/trash.h"
 #include "transfer_fixture.h"
 #include "trash_test_support.h"
 
@@ -168,4 +169,22 @@ TEST(DeepTrees, RemovalTakesTreesOfAnyDepth) {
     ASSERT_TRUE(limit.ok());
     EXPECT_TRUE(remove_path(scratch / "deep"));
     EXPECT_TRUE(names_in(scratch.path()).empty());
+}
+
+TEST(DeepTrees, TheTrashMeasuresAndPurgesThem) {
+    TempFolder scratch("/dev/shm");
+    trash_test::DataHome data_home(scratch / "data");
+    Trash trash(scratch / "data", getuid());
+    build_chain(scratch / "deep", 3000);
+    DescriptorLimit limit(kLowLimit);
+    ASSERT_TRUE(limit.ok());
+    auto trashed = trash.move_to_trash({scratch / "deep"});
+    ASSERT_TRUE(trashed) << trashed.error().describe();
+    EXPECT_NE(read_file(scratch / "data/Trash/directorysizes").find(" deep\n"), std::string::npos);
+    auto items = trash.list();
+    ASSERT_TRUE(items) << items.error().describe();
+    ASSERT_EQ(items->size(), 1u);
+    auto purged = trash.purge(*items);
+    EXPECT_TRUE(purged) << purged.error().describe();
+    EXPECT_TRUE(names_in(scratch / "data/Trash/files").empty());
 }
