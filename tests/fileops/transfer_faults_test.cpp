@@ -131,6 +131,16 @@ const Row kRows[] = {
          return E(EIO) + "; source restoration failed: " + E(ENOSPC) + "; staged data retained at " + l.staging.at(0);
      },
      false, 1, 0, 0, true},
+    {"the quarantine cannot be deleted and restoring the source fails", kMove,
+     [](const Ctx& c) {
+         return std::vector<Fault>{cross_device(c), {FaultSite::remove, both("/.vesk-transfer-source-", "/sub/b.txt"), 0, EIO},
+                                   {FaultSite::create_file, both(c.source_parent + "/.vesk-transfer-", "/sub/b.txt"), 1, ENOSPC}};
+     },
+     [](const Ctx&, const Leftovers& l) {
+         return E(EIO) + "; source restoration failed: " + E(ENOSPC) + "; staged data retained at " + l.staging.at(0) +
+                "; partial source quarantine retained at " + l.quarantine.at(0) + ": " + E(EIO);
+     },
+     false, 1, 0, 1, true},
     {"restoring the source fails and its own staging stays", kMove,
      [](const Ctx& c) {
          return std::vector<Fault>{cross_device(c), {FaultSite::rename, exactly(c.destination + "/tree"), 2, EIO},

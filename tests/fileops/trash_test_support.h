@@ -63,7 +63,7 @@ public:
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
-private:
+    // Moves the test process into a mount namespace of its own, once.
     static bool enter_private_namespace(std::string& error) {
         static int state = -1;
         static std::string reason;
@@ -76,6 +76,7 @@ private:
         return state == 1;
     }
 
+private:
     std::string path_;
     std::string error_;
     bool mounted_ = false;

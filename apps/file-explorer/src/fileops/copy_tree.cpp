@@ -15,6 +15,7 @@
 
 #include "fileops/errno_text.h"
 #include "fileops/fault_seam.h"
+#include "fileops/folder_chain.h"
 #include "fileops/owned_fd.h"
 #include "fileops/paths.h"
 
@@ -137,9 +138,6 @@ mode_t copy_mode(const struct stat& source, int out) {
     return mode;
 }
 
-Result copy_entry(CopyContext& ctx, int src_dir, const char* src_name, const std::string& src_path, int dst_dir,
-                  const char* dst_name, const std::string& dst_path);
-
 Result copy_file(CopyContext& ctx, int in, const struct stat& status, int dst_dir, const char* dst_name,
                  const std::string& dst_path) {
     // The source was opened without blocking in case it had turned into a
@@ -154,34 +152,6 @@ Result copy_file(CopyContext& ctx, int in, const struct stat& status, int dst_di
     if (fchmod(out.get(), copy_mode(status, out.get())) != 0) return fail(errno);
     // Some file systems report delayed write errors only here.
     if (close(out.release()) != 0) return fail(errno);
-    return {};
-}
-
-Result copy_folder(CopyContext& ctx, OwnedFd in, const struct stat& status, const std::string& src_path, int dst_dir,
-                   const char* dst_name, const std::string& dst_path) {
-    if (int err = injected_error(FaultSite::make_folder, dst_path)) return fail(err);
-    if (mkdirat(dst_dir, dst_name, 0777) != 0) return fail(errno);
-    OwnedFd out(openat(dst_dir, dst_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!out.valid()) return fail(errno);
-
-    DirListing listing(fdopendir(in.get()));
-    if (!listing) return fail(errno);
-    in.release();  // the listing owns it now
-    int src_fd = dirfd(listing.get());
-    while (true) {
-        errno = 0;
-        struct dirent* entry = readdir(listing.get());
-        if (entry == nullptr) {
-            if (errno != 0) return fail(errno);
-            break;
-        }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        auto copied = copy_entry(ctx, src_fd, name, join_path(src_path, name), out.get(), name, join_path(dst_path, name));
-        if (!copied) return copied;
-    }
-    // After the contents, so that a read-only folder can still be filled.
-    if (fchmod(out.get(), status.st_mode & 07777) != 0) return fail(errno);
     return {};
 }
 
@@ -202,23 +172,116 @@ Result copy_link(int src_dir, const char* src_name, const struct stat& status, i
     return {};
 }
 
-Result copy_entry(CopyContext& ctx, int src_dir, const char* src_name, const std::string& src_path, int dst_dir,
-                  const char* dst_name, const std::string& dst_path) {
-    struct stat first {};
-    if (fstatat(src_dir, src_name, &first, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
-    if (S_ISLNK(first.st_mode)) return copy_link(src_dir, src_name, first, dst_dir, dst_name, dst_path);
-    // FIFOs and devices are refused before an open could block on them.
-    if (!S_ISREG(first.st_mode) && !S_ISDIR(first.st_mode)) return type_changed();
+Result walk_fail(int err) { return std::unexpected(walk_error_text(err)); }
 
-    if (int err = injected_error(FaultSite::open_source, src_path)) return fail(err);
-    OwnedFd in(openat(src_dir, src_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.valid()) return errno == ELOOP ? type_changed() : fail(errno);
-    struct stat status {};
-    if (fstat(in.get(), &status) != 0) return fail(errno);
-    if (S_ISREG(status.st_mode)) return copy_file(ctx, in.get(), status, dst_dir, dst_name, dst_path);
-    if (S_ISDIR(status.st_mode)) return copy_folder(ctx, std::move(in), status, src_path, dst_dir, dst_name, dst_path);
-    return type_changed();
-}
+// One folder being copied: its names, read when it was entered, and the
+// source's mode, set on the copy after its contents.
+struct Frame {
+    std::vector<FolderName> names;
+    std::size_t next = 0;
+    mode_t mode = 0;
+    std::string src_path;
+    std::string dst_path;
+};
+
+// Copies one tree depth first without recursion: the source and the copy
+// are each reached through a chain of folders that holds only a few
+// descriptors open, so neither the stack nor the descriptors grow with the
+// depth of the tree.
+class TreeCopy {
+public:
+    TreeCopy(OwnedFd src_parent, OwnedFd dst_parent) : src_(std::move(src_parent)), dst_(std::move(dst_parent)) {}
+
+    Result run(const std::string& src_name, const std::string& src_path, const std::string& dst_name,
+               const std::string& dst_path) {
+        if (auto copied = copy_entry(src_name, src_path, dst_name, dst_path); !copied) return copied;
+        while (!frames_.empty()) {
+            Frame& frame = frames_.back();
+            if (frame.next < frame.names.size()) {
+                std::string name = frame.names[frame.next++].name;
+                std::string src_child = join_path(frame.src_path, name);
+                std::string dst_child = join_path(frame.dst_path, name);
+                if (auto copied = copy_entry(name, src_child, name, dst_child); !copied) return copied;
+                continue;
+            }
+            if (auto finished = finish_folder(); !finished) return finished;
+        }
+        return {};
+    }
+
+private:
+    Result copy_entry(const std::string& src_name, const std::string& src_path, const std::string& dst_name,
+                      const std::string& dst_path) {
+        auto src_dir = src_.deepest();
+        if (!src_dir) return walk_fail(src_dir.error());
+        auto dst_dir = dst_.deepest();
+        if (!dst_dir) return walk_fail(dst_dir.error());
+        struct stat first {};
+        if (fstatat(*src_dir, src_name.c_str(), &first, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+        if (S_ISLNK(first.st_mode))
+            return copy_link(*src_dir, src_name.c_str(), first, *dst_dir, dst_name.c_str(), dst_path);
+        // FIFOs and devices are refused before an open could block on them.
+        if (!S_ISREG(first.st_mode) && !S_ISDIR(first.st_mode)) return type_changed();
+
+        if (int err = injected_error(FaultSite::open_source, src_path)) return fail(err);
+        if (S_ISDIR(first.st_mode)) return enter_folder(src_name, src_path, dst_name, dst_path);
+        OwnedFd in(openat(*src_dir, src_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!in.valid()) return errno == ELOOP ? type_changed() : fail(errno);
+        struct stat status {};
+        if (fstat(in.get(), &status) != 0) return fail(errno);
+        if (S_ISREG(status.st_mode)) return copy_file(ctx_, in.get(), status, *dst_dir, dst_name.c_str(), dst_path);
+        if (S_ISDIR(status.st_mode)) return enter_folder(src_name, src_path, dst_name, dst_path);
+        return type_changed();
+    }
+
+    // Creates the copy of the source folder `src_name` and makes both the
+    // deepest of their chains, with the source's names to copy next.
+    Result enter_folder(const std::string& src_name, const std::string& src_path, const std::string& dst_name,
+                        const std::string& dst_path) {
+        if (frames_.size() >= kDeepestCopiedFolder) return std::unexpected(std::string(kTreeTooDeep));
+        if (auto entered = src_.enter(src_name); !entered)
+            return entered.error() == ENOTDIR || entered.error() == ELOOP ? type_changed() : walk_fail(entered.error());
+        // The copy takes what is on the item's own mount and nothing of a file
+        // system mounted inside it, which could even hold the destination.
+        if (frames_.empty()) {
+            anchor_ = src_.deepest_identity();
+        } else if (!src_.deepest_identity().same_mount(anchor_)) {
+            src_.leave();
+            return std::unexpected(std::string(kHoldsMount));
+        }
+        auto src_dir = src_.deepest();
+        if (!src_dir) return walk_fail(src_dir.error());
+        struct stat status {};
+        if (fstat(*src_dir, &status) != 0) return fail(errno);
+        auto names = read_folder_names(*src_dir);
+        if (!names) return fail(names.error());
+
+        auto dst_dir = dst_.deepest();
+        if (!dst_dir) return walk_fail(dst_dir.error());
+        if (int err = injected_error(FaultSite::make_folder, dst_path)) return fail(err);
+        if (mkdirat(*dst_dir, dst_name.c_str(), 0777) != 0) return fail(errno);
+        if (auto entered = dst_.enter(dst_name); !entered) return walk_fail(entered.error());
+        frames_.push_back(Frame{std::move(*names), 0, status.st_mode, src_path, dst_path});
+        return {};
+    }
+
+    Result finish_folder() {
+        auto dst_dir = dst_.deepest();
+        if (!dst_dir) return walk_fail(dst_dir.error());
+        // After the contents, so that a read-only folder can still be filled.
+        if (fchmod(*dst_dir, frames_.back().mode & 07777) != 0) return fail(errno);
+        frames_.pop_back();
+        src_.leave();
+        dst_.leave();
+        return {};
+    }
+
+    CopyContext ctx_;
+    FolderChain src_;
+    FolderChain dst_;
+    FileIdentity anchor_;
+    std::vector<Frame> frames_;
+};
 
 std::expected<OwnedFd, std::string> open_folder_handle(const std::string& folder) {
     OwnedFd fd(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -243,8 +306,8 @@ Result copy_tree(const std::string& source, const std::string& target) {
     if (!src_dir) return std::unexpected(src_dir.error());
     auto dst_dir = open_folder_handle(*target_parent);
     if (!dst_dir) return std::unexpected(dst_dir.error());
-    CopyContext ctx;
-    return copy_entry(ctx, src_dir->get(), source_name.c_str(), source, dst_dir->get(), target_name.c_str(), target);
+    TreeCopy copy(std::move(*src_dir), std::move(*dst_dir));
+    return copy.run(source_name, source, target_name, target);
 }
 
 }  // namespace file_explorer::fileops

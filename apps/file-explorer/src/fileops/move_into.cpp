@@ -1,5 +1,8 @@
 #include "fileops/move_into.h"
 
+#include <sys/stat.h>
+
+#include "fileops/item_identity.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "fileops/transfer.h"
@@ -12,7 +15,16 @@ bool already_there(const std::string& item, const std::string& destination) {
     auto parent = parent_path(item);
     if (parent && same_path(*parent, destination)) return true;
     // Covers the destination itself too.
-    return path_starts_with(destination, item);
+    if (path_starts_with(destination, item)) return true;
+    // The same by identity, as through a bind mount.
+    if (parent) {
+        auto same = same_item(*parent, destination);
+        if (same && *same) return true;
+    }
+    struct stat status {};
+    if (lstat(item.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    auto inside = lies_within(destination, status);
+    return inside && *inside;
 }
 
 std::string label_of(const std::string& folder) {

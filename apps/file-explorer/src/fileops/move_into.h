@@ -19,7 +19,8 @@ struct MoveSummary {
 
 // Moves each item into `destination` in order, skipping those that already
 // live directly in it, that are the destination, or that contain it (by path
-// components); skipped items count neither as moved nor as failed. The
+// components, and by identity, as through a bind mount); skipped items count
+// neither as moved nor as failed. The
 // caller reloads the shown folder when anything moved.
 MoveSummary move_items_into(const std::vector<std::string>& items, const std::string& destination);
 

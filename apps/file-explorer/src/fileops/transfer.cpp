@@ -8,13 +8,14 @@
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "fileops/copy_tree.h"
 #include "fileops/errno_text.h"
 #include "fileops/fault_seam.h"
 #include "fileops/free_name.h"
+#include "fileops/item_identity.h"
+#include "fileops/mount_guard.h"
 #include "fileops/paths.h"
 #include "fileops/random_uuid.h"
 #include "fileops/remove_path.h"
@@ -37,15 +38,6 @@ std::shared_ptr<spdlog::logger> fileops_logger() {
         if (auto existing = spdlog::get(kName)) return existing;
     }
     return created;
-}
-
-// The absolute path without symbolic links, or the errno of the failure.
-std::expected<std::string, int> canonical_path(const std::string& path) {
-    char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
-    if (resolved == nullptr) return std::unexpected(errno);
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
 }
 
 std::string retained_form(const std::string& message, const std::string& payload, const std::string& error) {
@@ -187,12 +179,15 @@ std::string restore_source(const std::string& source, const std::optional<std::s
     auto parent = parent_path(source);
     auto rebuilt = parent ? staged_copy_to(guard.payload, *parent, source)
                           : std::expected<void, std::string>(std::unexpected(std::string(kSourceNoParent)));
-    if (!rebuilt) {
+    std::string out;
+    if (rebuilt) {
+        out = cleanup_staging(guard, std::move(message));
+    } else {
         guard.settled = true;
-        return message + "; source restoration failed: " + rebuilt.error() + "; staged data retained at " +
-               lossy_utf8(guard.payload);
+        out = message + "; source restoration failed: " + rebuilt.error() + "; staged data retained at " +
+              lossy_utf8(guard.payload);
     }
-    std::string out = cleanup_staging(guard, std::move(message));
+    // What is left of the original stays too, and is named either way.
     if (quarantine_error)
         out += "; partial source quarantine retained at " + lossy_utf8(*quarantine) + ": " + *quarantine_error;
     return out;
@@ -205,12 +200,11 @@ PathResult transfer_entry(const std::string& source, const std::string& destinat
     if (lstat(source.c_str(), &status) != 0) return std::unexpected(errno_text(errno));
 
     if (S_ISDIR(status.st_mode)) {
-        auto canonical_source = canonical_path(source);
-        if (!canonical_source) return std::unexpected(errno_text(canonical_source.error()));
-        auto canonical_destination = canonical_path(destination);
-        if (!canonical_destination) return std::unexpected(errno_text(canonical_destination.error()));
-        if (path_starts_with(*canonical_destination, *canonical_source))
-            return std::unexpected(std::string(kFolderIntoItself));
+        // By identity, so that a bind mount of the folder (or of a folder
+        // inside it) is no way into itself.
+        auto inside = lies_within(destination, status);
+        if (!inside) return std::unexpected(errno_text(inside.error()));
+        if (*inside) return std::unexpected(std::string(kFolderIntoItself));
     }
 
     std::string_view raw_name = file_name(source);
@@ -220,11 +214,11 @@ PathResult transfer_entry(const std::string& source, const std::string& destinat
     NameParts parts = name_parts(raw_name);
 
     if (mode == TransferMode::move) {
+        // Also through a bind mount of the folder, where the rename below
+        // would fail across mounts and the item be copied onto itself.
         auto parent = parent_path(source);
-        auto canonical_destination = canonical_path(destination);
-        auto canonical_parent = canonical_path(parent.value_or(""));
-        if (parent && canonical_parent && canonical_destination && *canonical_parent == *canonical_destination)
-            return std::unexpected(std::string(kAlreadyInFolder));
+        auto same = parent ? same_item(*parent, destination) : std::expected<bool, int>(false);
+        if (same && *same) return std::unexpected(std::string(kAlreadyInFolder));
     }
 
     if (auto first = inspect_destination(join_path(destination, parts.full)); !first)
@@ -237,6 +231,15 @@ PathResult transfer_entry(const std::string& source, const std::string& destinat
         // leads on to the staged move; anything else is final, and the source
         // was not touched.
         if (direct.rename_error == 0) return std::unexpected(direct.failure);
+    }
+
+    // A copy would reach into the other file system, and a move would then
+    // delete its contents with the quarantine; a rename (above) carries a
+    // mount along unharmed.
+    if (S_ISDIR(status.st_mode)) {
+        auto mounted = holds_mount(source);
+        if (!mounted) return std::unexpected(errno_text(mounted.error()));
+        if (*mounted) return std::unexpected(std::string(kHoldsMount));
     }
 
     auto staging = allocate_staging(destination);

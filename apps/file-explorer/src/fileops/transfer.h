@@ -9,6 +9,11 @@
 // (".vesk-transfer-source-" + a random UUID) and deleted, then the copy is
 // placed. When a later step fails, the source is rebuilt from the staged copy
 // and the message says what, if anything, was left where.
+//
+// "Same folder" and "into itself" are decided by device and inode, so bind
+// mounts change nothing. A folder with another file system mounted inside it
+// is only ever moved by a rename, which carries the mount along; it is never
+// copied, and so never quarantined and deleted.
 #pragma once
 
 #include <expected>
@@ -60,7 +65,8 @@ std::string cleanup_staging(StagingGuard& guard, std::string message);
 // Recovery of a move whose source is gone: removes what is left of the
 // quarantine, rebuilds the source at its former path from the staged payload
 // and gives `message` (plus any cleanup text). When the rebuild fails the
-// staged data stays and the message names it.
+// staged data stays and the message names it; a quarantine that could not
+// be removed is named in either case.
 std::string restore_source(const std::string& source, const std::optional<std::string>& quarantine,
                            StagingGuard& guard, std::string message);
 

@@ -18,6 +18,8 @@
 #include <fmt/core.h>
 #include <spdlog/spdlog.h>
 
+#include "fileops/folder_chain.h"
+#include "fileops/mount_guard.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "fileops/trash_can.h"
@@ -142,6 +144,10 @@ std::expected<Placement, std::string> plan_item(const std::string& path, const s
     const std::string& real_can = (*folder)->real_can;
     if (path_starts_with(real_can, placement.original) || path_starts_with(placement.original, real_can))
         return std::unexpected(fmt::format("{}: the Trash cannot hold itself", shown(path)));
+    // The rename would carry the mount into the Trash, where emptying it
+    // deletes the other file system's data.
+    if (placement.is_folder && has_mount_below(placement.original, table))
+        return std::unexpected(fmt::format("{}: {}", shown(path), kHoldsMount));
 
     const std::string& top = placement.can.top;
     if (top.empty()) {

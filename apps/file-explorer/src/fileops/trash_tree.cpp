@@ -14,6 +14,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "fileops/folder_chain.h"
+#include "fileops/owned_fd.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "fileops/trash_info.h"
@@ -24,75 +26,125 @@ namespace {
 
 constexpr std::size_t max_sizes_file = 16 * 1024 * 1024;
 
-class Dir {
-public:
-    explicit Dir(int fd) : dir_(fd >= 0 ? fdopendir(fd) : nullptr) {
-        if (fd >= 0 && !dir_) close(fd);
-    }
-    ~Dir() {
-        if (dir_) closedir(dir_);
-    }
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    explicit operator bool() const { return dir_ != nullptr; }
-    int fd() const { return dirfd(dir_); }
-
-    // The next name other than "." and ".."; empty at the end.
-    std::string next() {
-        while (dirent* entry = readdir(dir_)) {
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..") return std::string(name);
-        }
-        return {};
-    }
-
-private:
-    DIR* dir_;
-};
-
-int open_folder_at(int parent, const char* name) {
-    return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-std::vector<std::string> child_names(Dir& dir) {
+// The names of the open folder `fd`, read to the end.
+std::expected<std::vector<std::string>, int> names_in(int fd) {
+    auto listed = read_folder_names(fd);
+    if (!listed) return std::unexpected(listed.error());
     std::vector<std::string> names;
-    for (std::string name = dir.next(); !name.empty(); name = dir.next()) names.push_back(std::move(name));
+    names.reserve(listed->size());
+    for (FolderName& entry : *listed) names.push_back(std::move(entry.name));
     return names;
 }
 
-int remove_at(int parent, const char* name, dev_t device) {
-    struct stat status {};
-    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(status.st_mode)) return trash_sys::remove_at(parent, name, 0) == 0 || errno == ENOENT ? 0 : errno;
-    // Another file system mounted below the item is not part of it.
-    if (status.st_dev != device) return EBUSY;
-    if ((status.st_mode & S_IRWXU) != S_IRWXU && fchmodat(parent, name, status.st_mode | S_IRWXU, 0) != 0)
-        return errno;
-    Dir dir(open_folder_at(parent, name));
-    if (!dir) return errno;
-    // Names are read first: removing while reading may skip entries.
-    for (const std::string& child : child_names(dir)) {
-        int err = remove_at(dir.fd(), child.c_str(), device);
-        if (err != 0) return err;
+// Deletes one item depth first without recursion, holding only a bounded
+// number of descriptors open (see FolderChain), so trees of any depth go.
+class TreeRemoval {
+public:
+    explicit TreeRemoval(OwnedFd folder) : chain_(std::move(folder)), anchor_(chain_.deepest_identity()) {}
+
+    int run(const std::string& name) {
+        if (int err = visit(name)) return err;
+        while (!pending_.empty()) {
+            std::vector<std::string>& names = pending_.back();
+            if (!names.empty()) {
+                std::string child = std::move(names.back());
+                names.pop_back();
+                if (int err = visit(child)) return err;
+                continue;
+            }
+            std::string emptied = chain_.deepest_name();
+            pending_.pop_back();
+            chain_.leave();
+            auto parent = chain_.deepest();
+            if (!parent) return parent.error();
+            if (trash_sys::remove_at(*parent, emptied.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
+        }
+        return 0;
     }
-    return trash_sys::remove_at(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
-}
+
+private:
+    // Deletes `name` of the deepest folder when it is no folder; a folder is
+    // entered instead, with its names to delete next (read first: removing
+    // while reading may skip entries).
+    int visit(const std::string& name) {
+        auto parent = chain_.deepest();
+        if (!parent) return parent.error();
+        struct stat status {};
+        if (fstatat(*parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISDIR(status.st_mode))
+            return trash_sys::remove_at(*parent, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+        // Another file system mounted below the item is not part of it.
+        if (status.st_dev != anchor_.device) return EBUSY;
+        // A bind mount shares the device; only its mount tells it apart.
+        OwnedFd place(openat(*parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!place.valid()) return errno;
+        auto identity = identity_of(place.get());
+        if (!identity) return identity.error();
+        if (!identity->same_mount(anchor_)) return EBUSY;
+        if ((status.st_mode & S_IRWXU) != S_IRWXU && fchmodat(*parent, name.c_str(), status.st_mode | S_IRWXU, 0) != 0)
+            return errno;
+        if (auto entered = chain_.enter(name); !entered) return entered.error();
+        if (!chain_.deepest_identity().same_file(*identity)) return kFolderReplaced;
+        auto dir = chain_.deepest();
+        if (!dir) return dir.error();
+        auto names = names_in(*dir);
+        if (!names) return names.error();
+        pending_.push_back(std::move(*names));
+        return 0;
+    }
+
+    FolderChain chain_;
+    FileIdentity anchor_;
+    std::vector<std::vector<std::string>> pending_;
+};
 
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
-bool add_usage(int parent, const char* name, Seen& seen, std::uint64_t& total) {
-    struct stat status {};
-    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (status.st_nlink > 1 && !S_ISDIR(status.st_mode) && !seen.emplace(status.st_dev, status.st_ino).second)
+// Adds up a tree depth first without recursion, like TreeRemoval.
+class TreeUsage {
+public:
+    explicit TreeUsage(OwnedFd folder) : chain_(std::move(folder)) {}
+
+    std::optional<std::uint64_t> run(const std::string& name) {
+        if (!visit(name)) return std::nullopt;
+        while (!pending_.empty()) {
+            std::vector<std::string>& names = pending_.back();
+            if (names.empty()) {
+                pending_.pop_back();
+                chain_.leave();
+                continue;
+            }
+            std::string child = std::move(names.back());
+            names.pop_back();
+            if (!visit(child)) return std::nullopt;
+        }
+        return total_;
+    }
+
+private:
+    bool visit(const std::string& name) {
+        auto parent = chain_.deepest();
+        if (!parent) return false;
+        struct stat status {};
+        if (fstatat(*parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (status.st_nlink > 1 && !S_ISDIR(status.st_mode) && !seen_.emplace(status.st_dev, status.st_ino).second)
+            return true;
+        total_ += static_cast<std::uint64_t>(status.st_blocks) * 512;
+        if (!S_ISDIR(status.st_mode)) return true;
+        if (!chain_.enter(name)) return false;
+        auto dir = chain_.deepest();
+        if (!dir) return false;
+        auto names = names_in(*dir);
+        if (!names) return false;
+        pending_.push_back(std::move(*names));
         return true;
-    total += static_cast<std::uint64_t>(status.st_blocks) * 512;
-    if (!S_ISDIR(status.st_mode)) return true;
-    Dir dir(open_folder_at(parent, name));
-    if (!dir) return false;
-    for (std::string child = dir.next(); !child.empty(); child = dir.next())
-        if (!add_usage(dir.fd(), child.c_str(), seen, total)) return false;
-    return true;
-}
+    }
+
+    FolderChain chain_;
+    Seen seen_;
+    std::uint64_t total_ = 0;
+    std::vector<std::vector<std::string>> pending_;
+};
 
 std::optional<std::string> read_bounded(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -130,19 +182,20 @@ bool write_sizes(const std::string& can, const std::string& text) {
 }  // namespace
 
 int remove_tree(const std::string& folder, const std::string& name) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat status {};
-    int err = fstat(fd, &status) == 0 ? remove_at(fd, name.c_str(), status.st_dev) : errno;
-    close(fd);
-    return err;
+    OwnedFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return errno;
+    TreeRemoval removal(std::move(fd));
+    return removal.run(name);
 }
 
 std::optional<std::uint64_t> disk_usage(const std::string& path) {
-    Seen seen;
-    std::uint64_t total = 0;
-    if (!add_usage(AT_FDCWD, path.c_str(), seen, total)) return std::nullopt;
-    return total;
+    auto parent = parent_path(path);
+    std::string name(file_name(path));
+    if (!parent || name.empty()) return std::nullopt;
+    OwnedFd fd(open(parent->empty() ? "." : parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    TreeUsage usage(std::move(fd));
+    return usage.run(name);
 }
 
 void update_directory_sizes(const std::string& can, std::optional<std::string> add, std::string_view remove) {
