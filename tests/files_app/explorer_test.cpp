@@ -261,6 +261,49 @@ TEST_F(ExplorerTest, SilentRefreshMergesAndKeepsTheSelection) {
     EXPECT_FALSE(w->load_error());
 }
 
+// The cursor follows its own item only: when that item is gone or renamed
+// outside the program there is no cursor, whatever else stays selected.
+TEST_F(ExplorerTest, SilentRefreshDropsACursorWhoseItemIsGone) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> clicks;  // primary-modifier clicks, in order
+        std::function<void()> change;
+        std::vector<std::string> selected;
+        std::optional<std::string> cursor;
+    };
+    const fs::path a = root_ / "A";
+    const Case cases[] = {
+        {"selected cursor item deleted", {"a.txt", "c.txt"}, [&] { fs::remove(a / "c.txt"); }, {"a.txt"}, std::nullopt},
+        {"selected cursor item renamed", {"a.txt", "c.txt"}, [&] { fs::rename(a / "c.txt", a / "z.txt"); }, {"a.txt"},
+         std::nullopt},
+        {"unselected cursor item deleted", {"a.txt", "c.txt", "c.txt"}, [&] { fs::remove(a / "c.txt"); }, {"a.txt"},
+         std::nullopt},
+        {"cursor item still there", {"a.txt", "c.txt"}, [&] { std::ofstream(a / "0.txt") << "0"; },
+         {"a.txt", "c.txt"}, "c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(a);
+        fs::create_directories(a);
+        for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) std::ofstream(a / f) << f;
+        auto w = make(p("A"));
+        auto index = [&](const char* name) {
+            for (std::size_t i = 0; i < w->entries().size(); ++i)
+                if (w->entries()[i].name == name) return i;
+            ADD_FAILURE() << name;
+            return std::size_t(0);
+        };
+        for (const char* name : c.clicks) w->execute(command::ItemClicked{index(name), true, false});
+        c.change();
+        ASSERT_TRUE(w->silent_refresh());
+        std::vector<std::string> selected;
+        for (std::size_t i : w->selection().selected()) selected.push_back(w->entries()[i].name);
+        EXPECT_EQ(selected, c.selected);
+        const auto cursor = w->selection().primary();
+        EXPECT_EQ(cursor ? std::optional(w->entries()[*cursor].name) : std::nullopt, c.cursor);
+    }
+}
+
 // Entries with a record id keep their selection under a new name; entries
 // without one are known by their path only.
 TEST(CarrySelection, RecordIdsElsePaths) {
