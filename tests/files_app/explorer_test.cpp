@@ -475,6 +475,14 @@ TEST_F(ExplorerTest, ShortcutTable) {
         {"", "h", control, [](auto& w) { return w.show_hidden(); }, "Ctrl+H shows hidden files"},
         {"", "=", control, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+= zooms in"},
         {"", "-", control, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+- zooms out"},
+        {"", "+", control, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl++ zooms in"},
+        {"", "_", control, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+_ zooms out"},
+        // "+" and "=" need Shift on some layouts and not on others.
+        {"", "=", control | shift, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+Shift+= zooms in"},
+        {"", "+", control | shift, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+Shift++ zooms in"},
+        {"", "-", control | shift, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+Shift+- zooms out"},
+        {"", "_", super | shift, [](auto& w) { return w.zoom_step() == -1; }, "Super+Shift+_ zooms out"},
+        {"", "=", 0, [](auto& w) { return w.zoom_step() == 0; }, "= alone does not zoom"},
         {"", "N", control | shift, [&](auto&) { return folder_count() == files_only + 1; }, "Ctrl+Shift+N"},
         {"", "n", super | shift, [&](auto&) { return folder_count() == files_only + 1; }, "Super+Shift+N"},
         {"", "n", control, [&](auto&) { return folder_count() == files_only; }, "Ctrl+N does nothing"},
@@ -488,6 +496,17 @@ TEST_F(ExplorerTest, ShortcutTable) {
         vesk_ui::EventContext ctx;
         w->handle_event(vesk_ui::Event{vesk_ui::KeyEvent{c.key, c.text, c.mods}}, ctx);
         EXPECT_TRUE(c.effect(*w)) << "case: " << c.what;
+    }
+
+    // Primary + 0 goes back to step 0, with or without Shift.
+    for (std::uint32_t mods : {control, control | shift, super | shift}) {
+        fs::remove(root_ / "config" / "zoom");
+        auto w = make(p("A"));
+        w->execute(command::ZoomIn{});
+        w->execute(command::ZoomIn{});
+        vesk_ui::EventContext ctx;
+        w->handle_event(vesk_ui::Event{vesk_ui::KeyEvent{"", "0", mods}}, ctx);
+        EXPECT_EQ(w->zoom_step(), 0) << "modifiers " << mods;
     }
 
     // During an inline rename, Delete edits the name and trashes nothing.
