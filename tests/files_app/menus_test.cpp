@@ -343,6 +343,26 @@ TEST_F(MenuWidgetTest, KeyboardMenuOpensAtThePrimaryRowAndPassesShortcuts) {
     EXPECT_EQ(w.rename_target(), index_of("b.txt"));
 }
 
+// Ctrl-clicking an item twice leaves the cursor on it, unselected: the
+// selection has no primary, so the menu is not placed at that row but at the
+// window's corner, and its Open is disabled.
+TEST_F(MenuWidgetTest, KeyboardMenuWithoutAPrimaryOpensAtTheWindowCorner) {
+    for (const char* f : {"a.txt", "b.txt", "c.txt"}) write(work(f));
+    auto& w = open(work());
+    select({"a.txt"});
+    w.selection().apply_click(*index_of("c.txt"), true, false);
+    w.selection().apply_click(*index_of("c.txt"), true, false);
+    layout(1000, 700);
+    ASSERT_EQ(w.selection().primary(), index_of("c.txt"));
+    ASSERT_EQ(w.selection().selected(), (std::vector<std::size_t>{*index_of("a.txt")}));
+
+    send(key("ContextMenu"));
+    const auto* menu = w.open_main_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->menu_rect().origin(), (vesk_ui::Point{24, 72}));
+    EXPECT_FALSE(w.main_menu_commands().front());
+}
+
 TEST_F(MenuWidgetTest, PlaceMenuOpensForTheFavouriteTheSidebarNamed) {
     auto& w = open(work());
     send(pointer(vesk_ui::PointerKind::Move, {120, 200}));

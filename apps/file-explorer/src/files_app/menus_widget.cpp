@@ -192,7 +192,9 @@ const vesk_ui::widgets::ContextMenu* FileExplorerWidget::open_template_submenu()
 bool FileExplorerWidget::open_keyboard_menu() {
     if (selection_.empty()) return false;
     float x = bounds_.left + kKeyboardWindowX, y = bounds_.top + kKeyboardWindowY;
-    if (auto p = selection_.primary(); p && file_view_) {
+    // A cursor left on an item that is not selected is no primary: the menu
+    // is not for that item and does not open beside it.
+    if (auto p = selection_.primary(); p && selection_.is_selected(*p) && file_view_) {
         if (auto row = file_view_->item_rect(*p)) {
             x = row->left + kKeyboardRowOffset;
             y = row->top + kKeyboardRowOffset;
