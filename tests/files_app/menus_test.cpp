@@ -294,6 +294,19 @@ TEST_F(MenuWidgetTest, NewFileOpensTheTemplatesBesideTheMenu) {
     ASSERT_EQ(sub->item_count(), 2u);
     EXPECT_EQ(sub->item(0).label, file_explorer::fileops::template_label((root_ / "Templates" / "Letter.odt").string()));
 
+    // Both stay in the accessibility tree, the menu before its submenu.
+    std::vector<const vesk_ui::AccessNode*> menus;
+    const auto tree = w.accessibility();
+    ASSERT_TRUE(tree);
+    for (const auto& child : tree->children)
+        if (child.role == vesk_ui::Role::Menu) menus.push_back(&child);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_TRUE(std::any_of(menus[0]->children.begin(), menus[0]->children.end(), [](const auto& item) {
+        return item.label == file_explorer::i18n::tr("files-menu-new-folder");
+    }));
+    ASSERT_EQ(menus[1]->children.size(), 2u);
+    EXPECT_EQ(menus[1]->children[0].label, sub->item(0).label);
+
     // Choosing a template creates the file and starts its rename.
     click(sub->row_rect(0).center());
     EXPECT_FALSE(w.menu_open());

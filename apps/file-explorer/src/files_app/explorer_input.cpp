@@ -136,6 +136,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         open_pointer_menu();
         consumed = changed = true;
     }
+    if (open_requested_place_menu()) consumed = changed = true;
     if (changed) {
         if (!field_only) structure_dirty_ = true;
         redraw_ = true;
