@@ -1,11 +1,15 @@
 // The window's chrome end to end through the automation door: a path typed
 // with completion, the places and toolbar in the accessibility tree, a file
-// dragged onto a place. The root widget is served in-process by the
-// toolkit's window-less host; a client thread speaks the door's protocol.
+// dragged onto a place, menus and zoom from the keyboard, the cursor across
+// a refresh. The root widget is served in-process by the toolkit's
+// window-less host; a client thread speaks the door's protocol.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +61,24 @@ std::size_t count_labelled(const json& node, const std::string& label) {
 
 const json* by_label(const json& tree, const std::string& label) {
     return find_node(tree, [&](const json& n) { return n.value("label", "") == label; });
+}
+
+// The labels of the open menus' items, menu by menu, in tree order.
+std::vector<std::vector<std::string>> open_menus(const json& node) {
+    std::vector<std::vector<std::string>> out;
+    if (node.value("role", "") == "menu") {
+        std::vector<std::string> items;
+        for (const json& item : node["children"]) items.push_back(item["label"]);
+        out.push_back(std::move(items));
+    }
+    if (node.contains("children"))
+        for (const json& child : node["children"])
+            for (auto& menu : open_menus(child)) out.push_back(std::move(menu));
+    return out;
+}
+
+bool holds(const std::vector<std::string>& items, const std::string& label) {
+    return std::find(items.begin(), items.end(), label) != items.end();
 }
 
 float centre_x(const json& node) { return (node["rect"][0].get<float>() + node["rect"][2].get<float>()) / 2; }
@@ -191,6 +213,120 @@ TEST_F(ChromeDoor, PlacesAndToolbarReachTheTreeAndTakeDrops) {
         ok(c, {{"op", "invoke"}, {"action", "files.open"}, {"class", 2},
                {"payload", home_ + "/Downloads"}, {"resource", downloads["id"]}});
         EXPECT_EQ(ok(c, {{"op", "snapshot"}})["directory"], home_ + "/Downloads");
+    });
+}
+
+// The keyboard reaches every menu: the Menu key on a favourite opens its
+// menu at once and leaves nothing for the next right click, and the New File
+// submenu joins its menu in the tree instead of replacing it.
+TEST_F(ChromeDoor, MenusFromTheKeyboardAndTheirTree) {
+    const fs::path templates = root_ / "Templates";
+    fs::create_directories(templates);
+    std::ofstream(templates / "Memo.txt") << "memo";
+    ::setenv("XDG_TEMPLATES_DIR", templates.c_str(), 1);
+    with_door([&](DoorClient& c) {
+        press(c, "Tab");  // the sidebar, its cursor on Home
+        press(c, "ArrowDown");
+        press(c, "ContextMenu");
+        auto menus = open_menus(ok(c, {{"op", "accessibility"}}));
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0], (std::vector<std::string>{"Open", "Remove from Favourites"}));
+        press(c, "Escape");
+        EXPECT_TRUE(open_menus(ok(c, {{"op", "accessibility"}})).empty());
+
+        // Elsewhere and later, a right click is the item menu.
+        ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", 700}, {"y", 600}});
+        ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", 700}, {"y", 600}, {"button", "secondary"}});
+        ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", 700}, {"y", 600}, {"button", "secondary"}});
+        json tree = ok(c, {{"op", "accessibility"}});
+        menus = open_menus(tree);
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_TRUE(holds(menus[0], "New Folder"));
+        EXPECT_FALSE(holds(menus[0], "Remove from Favourites"));
+
+        // New File opens the templates beside the menu; both are in the tree.
+        const json* new_file = by_label(tree, "New File");
+        ASSERT_NE(new_file, nullptr);
+        const float x = centre_x(*new_file), y = centre_y(*new_file);
+        ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}});
+        ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", x}, {"y", y}, {"button", "primary"}});
+        ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", x}, {"y", y}, {"button", "primary"}});
+        menus = open_menus(ok(c, {{"op", "accessibility"}}));
+        ASSERT_EQ(menus.size(), 2u);
+        EXPECT_TRUE(holds(menus[0], "New Folder"));
+        EXPECT_EQ(menus[1].size(), 1u);
+        press(c, "Escape");  // the submenu
+        press(c, "Escape");  // the menu
+        EXPECT_TRUE(open_menus(ok(c, {{"op", "accessibility"}})).empty());
+    });
+    ::unsetenv("XDG_TEMPLATES_DIR");
+}
+
+// The zoom keys as layouts type them: with or without Shift.
+TEST_F(ChromeDoor, ZoomKeysWithOrWithoutShift) {
+    constexpr int control = 0x20, shift = 0x4;
+    with_door([&](DoorClient& c) {
+        auto row_height = [&] {
+            const json tree = ok(c, {{"op", "accessibility"}});
+            const json* row = by_label(tree, "notes.txt");
+            return row ? (*row)["rect"][3].get<float>() - (*row)["rect"][1].get<float>() : 0.0f;
+        };
+        const float plain = row_height();
+        ASSERT_GT(plain, 0);
+        struct Case {
+            const char* text;
+            int mods;
+            int direction;  // taller, same, smaller than at step 0
+        };
+        const Case cases[] = {
+            {"=", control, 1},          {"=", control | shift, 1}, {"+", control | shift, 1},
+            {"-", control, -1},         {"-", control | shift, -1}, {"_", control | shift, -1},
+            {"=", 0, 0},
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.text) + " with modifiers " + std::to_string(k.mods));
+            ok(c, {{"op", "key"}, {"text", k.text}, {"mods", k.mods}});
+            const float h = row_height();
+            EXPECT_EQ(h > plain ? 1 : h < plain ? -1 : 0, k.direction) << h << " against " << plain;
+            ok(c, {{"op", "key"}, {"text", "0"}, {"mods", k.direction > 0 ? control | shift : control}});
+            EXPECT_EQ(row_height(), plain);
+        }
+    });
+}
+
+// When the cursor's item is renamed outside, the periodic refresh leaves no
+// cursor rather than moving it to another item; the rest stays selected.
+TEST_F(ChromeDoor, ARefreshDropsACursorWhoseItemIsGone) {
+    for (const char* f : {"a.txt", "b.txt"}) std::ofstream(fs::path(home_) / f) << f;
+    with_door([&](DoorClient& c) {
+        auto click = [&](const std::string& name, int mods) {
+            const json tree = ok(c, {{"op", "accessibility"}});
+            const json* row = by_label(tree, name);
+            ASSERT_NE(row, nullptr) << name;
+            const float x = centre_x(*row), y = centre_y(*row);
+            ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}});
+            ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", x}, {"y", y}, {"button", "primary"}, {"mods", mods}});
+            ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", x}, {"y", y}, {"button", "primary"}, {"mods", mods}});
+        };
+        auto cursor = [&] {
+            const json tree = ok(c, {{"op", "accessibility"}});
+            const json* list = by_label(tree, "Files");
+            return list ? (*list)["value"].get<std::string>() : std::string("(no list)");
+        };
+        click("a.txt", 0);
+        click("b.txt", 0x20);
+        EXPECT_EQ(cursor(), "b.txt");
+
+        fs::rename(fs::path(home_) / "b.txt", fs::path(home_) / "z.txt");
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; ++i) {
+            idle(c);
+            seen = by_label(ok(c, {{"op", "accessibility"}}), "z.txt") != nullptr;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(cursor(), "");
+        EXPECT_EQ(ok(c, {{"op", "snapshot"}})["selected_names"], json::array({"a.txt"}));
     });
 }
 

@@ -10,6 +10,7 @@
 #include "files_app/explorer_widget.h"
 #include "views/places_sidebar/places_sidebar.h"
 #include "views/toolbar/toolbar.h"
+#include "vesk_ui/widgets/context_menu.h"
 #include "vesk_ui/widgets/nav_shell.h"
 
 namespace {
@@ -22,11 +23,11 @@ using file_explorer::files_app::FileExplorerWidget;
 using vesk_actions::InvokeOutcome;
 using vesk_actions::OperationClass;
 
-vesk_ui::Event pointer(vesk_ui::PointerKind kind, vesk_ui::Point at) {
+vesk_ui::Event pointer(vesk_ui::PointerKind kind, vesk_ui::Point at, vesk_ui::Button button = vesk_ui::Button::Primary) {
     vesk_ui::PointerEvent p;
     p.kind = kind;
     p.physical = at;
-    p.button = kind == vesk_ui::PointerKind::Move ? vesk_ui::Button::None : vesk_ui::Button::Primary;
+    p.button = kind == vesk_ui::PointerKind::Move ? vesk_ui::Button::None : button;
     return vesk_ui::Event{p};
 }
 
@@ -301,6 +302,62 @@ TEST_F(ChromeTest, ToolbarFollowsHistoryAndTabWalksTheSidebar) {
     send(*w, key("Tab", "", vesk_ui::mods::shift));
     send(*w, key("Enter"));  // Enter on the current folder's crumb: edit it
     EXPECT_TRUE(w->location_editing());
+}
+
+// A favourite's menu asked for from the keyboard or by an assistive tool
+// opens at once beside its row; the request does not wait for a later right
+// click, which opens the item menu as any other.
+TEST_F(ChromeTest, PlaceMenusOpenAtOnceFromTheKeyboard) {
+    auto w = make(p("home/Work"));
+    send(*w, key("Tab"));  // the sidebar, its cursor on the first place (Home)
+    ASSERT_TRUE(w->sidebar()->focused());
+    const std::string documents = p("home/Documents");
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        std::size_t row;
+        bool removable;
+    };
+    const Case cases[] = {
+        {"Menu key on Home", [&] { send(*w, key("ContextMenu")); }, 0, false},
+        {"Menu key on Documents",
+         [&] {
+             send(*w, key("ArrowDown"));
+             send(*w, key("ContextMenu"));
+         },
+         1, true},
+        {"assistive menu action",
+         [&] {
+             EXPECT_TRUE(w->perform_semantic_action(command::place_resource_id(documents),
+                                                    vesk_ui::SemanticAction::ShowMenu));
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.ask();
+        const auto* menu = w->open_main_menu();
+        ASSERT_NE(menu, nullptr);
+        const auto& commands = w->main_menu_commands();
+        ASSERT_EQ(commands.size(), c.removable ? 3u : 1u);
+        EXPECT_TRUE(commands[0]->is<command::NavigateToPath>());
+        if (c.removable) {
+            EXPECT_EQ(commands[2]->get<command::RemoveFavourite>()->path, documents);
+        }
+        const vesk_ui::Rect row = w->sidebar()->geometry().row(c.row);
+        EXPECT_EQ(menu->menu_rect().origin(), (vesk_ui::Point{row.left + 24, row.top + 24}));
+        w->close_menus();
+
+        // A right click on the files now is the item menu, not a place's.
+        send(*w, pointer(vesk_ui::PointerKind::Move, {700, 600}));
+        send(*w, pointer(vesk_ui::PointerKind::Down, {700, 600}, vesk_ui::Button::Secondary));
+        ASSERT_TRUE(w->open_main_menu());
+        for (const auto& entry : w->main_menu_commands())
+            EXPECT_FALSE(entry && (entry->is<command::RemoveFavourite>() || entry->is<command::NavigateToPath>()));
+        w->close_menus();
+        ASSERT_TRUE(w->sidebar()->focused());
+    }
+    EXPECT_EQ(w->favourites().places().size(), 2u);
 }
 
 TEST_F(ChromeTest, NarrowWindowsSlideTheSidebarOverTheFiles) {

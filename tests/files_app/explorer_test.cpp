@@ -261,6 +261,49 @@ TEST_F(ExplorerTest, SilentRefreshMergesAndKeepsTheSelection) {
     EXPECT_FALSE(w->load_error());
 }
 
+// The cursor follows its own item only: when that item is gone or renamed
+// outside the program there is no cursor, whatever else stays selected.
+TEST_F(ExplorerTest, SilentRefreshDropsACursorWhoseItemIsGone) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> clicks;  // primary-modifier clicks, in order
+        std::function<void()> change;
+        std::vector<std::string> selected;
+        std::optional<std::string> cursor;
+    };
+    const fs::path a = root_ / "A";
+    const Case cases[] = {
+        {"selected cursor item deleted", {"a.txt", "c.txt"}, [&] { fs::remove(a / "c.txt"); }, {"a.txt"}, std::nullopt},
+        {"selected cursor item renamed", {"a.txt", "c.txt"}, [&] { fs::rename(a / "c.txt", a / "z.txt"); }, {"a.txt"},
+         std::nullopt},
+        {"unselected cursor item deleted", {"a.txt", "c.txt", "c.txt"}, [&] { fs::remove(a / "c.txt"); }, {"a.txt"},
+         std::nullopt},
+        {"cursor item still there", {"a.txt", "c.txt"}, [&] { std::ofstream(a / "0.txt") << "0"; },
+         {"a.txt", "c.txt"}, "c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(a);
+        fs::create_directories(a);
+        for (const char* f : {"a.txt", "b.txt", "c.txt", "d.txt"}) std::ofstream(a / f) << f;
+        auto w = make(p("A"));
+        auto index = [&](const char* name) {
+            for (std::size_t i = 0; i < w->entries().size(); ++i)
+                if (w->entries()[i].name == name) return i;
+            ADD_FAILURE() << name;
+            return std::size_t(0);
+        };
+        for (const char* name : c.clicks) w->execute(command::ItemClicked{index(name), true, false});
+        c.change();
+        ASSERT_TRUE(w->silent_refresh());
+        std::vector<std::string> selected;
+        for (std::size_t i : w->selection().selected()) selected.push_back(w->entries()[i].name);
+        EXPECT_EQ(selected, c.selected);
+        const auto cursor = w->selection().primary();
+        EXPECT_EQ(cursor ? std::optional(w->entries()[*cursor].name) : std::nullopt, c.cursor);
+    }
+}
+
 // Entries with a record id keep their selection under a new name; entries
 // without one are known by their path only.
 TEST(CarrySelection, RecordIdsElsePaths) {
@@ -432,6 +475,14 @@ TEST_F(ExplorerTest, ShortcutTable) {
         {"", "h", control, [](auto& w) { return w.show_hidden(); }, "Ctrl+H shows hidden files"},
         {"", "=", control, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+= zooms in"},
         {"", "-", control, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+- zooms out"},
+        {"", "+", control, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl++ zooms in"},
+        {"", "_", control, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+_ zooms out"},
+        // "+" and "=" need Shift on some layouts and not on others.
+        {"", "=", control | shift, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+Shift+= zooms in"},
+        {"", "+", control | shift, [](auto& w) { return w.zoom_step() == 1; }, "Ctrl+Shift++ zooms in"},
+        {"", "-", control | shift, [](auto& w) { return w.zoom_step() == -1; }, "Ctrl+Shift+- zooms out"},
+        {"", "_", super | shift, [](auto& w) { return w.zoom_step() == -1; }, "Super+Shift+_ zooms out"},
+        {"", "=", 0, [](auto& w) { return w.zoom_step() == 0; }, "= alone does not zoom"},
         {"", "N", control | shift, [&](auto&) { return folder_count() == files_only + 1; }, "Ctrl+Shift+N"},
         {"", "n", super | shift, [&](auto&) { return folder_count() == files_only + 1; }, "Super+Shift+N"},
         {"", "n", control, [&](auto&) { return folder_count() == files_only; }, "Ctrl+N does nothing"},
@@ -445,6 +496,17 @@ TEST_F(ExplorerTest, ShortcutTable) {
         vesk_ui::EventContext ctx;
         w->handle_event(vesk_ui::Event{vesk_ui::KeyEvent{c.key, c.text, c.mods}}, ctx);
         EXPECT_TRUE(c.effect(*w)) << "case: " << c.what;
+    }
+
+    // Primary + 0 goes back to step 0, with or without Shift.
+    for (std::uint32_t mods : {control, control | shift, super | shift}) {
+        fs::remove(root_ / "config" / "zoom");
+        auto w = make(p("A"));
+        w->execute(command::ZoomIn{});
+        w->execute(command::ZoomIn{});
+        vesk_ui::EventContext ctx;
+        w->handle_event(vesk_ui::Event{vesk_ui::KeyEvent{"", "0", mods}}, ctx);
+        EXPECT_EQ(w->zoom_step(), 0) << "modifiers " << mods;
     }
 
     // During an inline rename, Delete edits the name and trashes nothing.

@@ -300,6 +300,19 @@ TEST_F(MenuWidgetTest, NewFileOpensTheTemplatesBesideTheMenu) {
     ASSERT_EQ(sub->item_count(), 2u);
     EXPECT_EQ(sub->item(0).label, file_explorer::fileops::template_label((root_ / "Templates" / "Letter.odt").string()));
 
+    // Both stay in the accessibility tree, the menu before its submenu.
+    std::vector<const vesk_ui::AccessNode*> menus;
+    const auto tree = w.accessibility();
+    ASSERT_TRUE(tree);
+    for (const auto& child : tree->children)
+        if (child.role == vesk_ui::Role::Menu) menus.push_back(&child);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_TRUE(std::any_of(menus[0]->children.begin(), menus[0]->children.end(), [](const auto& item) {
+        return item.label == file_explorer::i18n::tr("files-menu-new-folder");
+    }));
+    ASSERT_EQ(menus[1]->children.size(), 2u);
+    EXPECT_EQ(menus[1]->children[0].label, sub->item(0).label);
+
     // Choosing a template creates the file and starts its rename.
     click(sub->row_rect(0).center());
     EXPECT_FALSE(w.menu_open());
@@ -347,6 +360,26 @@ TEST_F(MenuWidgetTest, KeyboardMenuOpensAtThePrimaryRowAndPassesShortcuts) {
     send(key("Enter"));
     EXPECT_FALSE(w.menu_open());
     EXPECT_EQ(w.rename_target(), index_of("b.txt"));
+}
+
+// Ctrl-clicking an item twice leaves the cursor on it, unselected: the
+// selection has no primary, so the menu is not placed at that row but at the
+// window's corner, and its Open is disabled.
+TEST_F(MenuWidgetTest, KeyboardMenuWithoutAPrimaryOpensAtTheWindowCorner) {
+    for (const char* f : {"a.txt", "b.txt", "c.txt"}) write(work(f));
+    auto& w = open(work());
+    select({"a.txt"});
+    w.selection().apply_click(*index_of("c.txt"), true, false);
+    w.selection().apply_click(*index_of("c.txt"), true, false);
+    layout(1000, 700);
+    ASSERT_EQ(w.selection().primary(), index_of("c.txt"));
+    ASSERT_EQ(w.selection().selected(), (std::vector<std::size_t>{*index_of("a.txt")}));
+
+    send(key("ContextMenu"));
+    const auto* menu = w.open_main_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->menu_rect().origin(), (vesk_ui::Point{24, 72}));
+    EXPECT_FALSE(w.main_menu_commands().front());
 }
 
 TEST_F(MenuWidgetTest, PlaceMenuOpensForTheFavouriteTheSidebarNamed) {

@@ -229,7 +229,7 @@ std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
     if (file_view_) {
         if (auto list = file_view_->accessibility()) root.children.push_back(std::move(*list));
     }
-    if (auto menu = overlay_access_node()) root.children.push_back(std::move(*menu));
+    append_overlay_access(root);
     return root;
 }
 
@@ -242,6 +242,7 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, vesk_
     // The sidebar, the toolbar and the path bar act through commands.
     if (nav_shell()->perform_semantic_action(node_id, action)) {
         drain_commands();
+        open_requested_place_menu();
         structure_dirty_ = redraw_ = true;
         return true;
     }

@@ -158,6 +158,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         open_pointer_menu();
         consumed = changed = true;
     }
+    if (open_requested_place_menu()) consumed = changed = true;
     if (changed) {
         if (!field_only) structure_dirty_ = true;
         redraw_ = true;
@@ -233,13 +234,15 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
     }
 
     if (shift && is_char(key, 'n')) return channel_->push(command::NewFolder{}), true;
-    if (shift) {
-        if (key.text == "+" || key.text == "_") {
-            key.text == "+" ? channel_->push(command::ZoomIn{}) : channel_->push(command::ZoomOut{});
-            return true;
-        }
-        return false;
+    // The zoom keys are matched by what they type, with or without Shift:
+    // "+", "=" and "0" need Shift on some keyboard layouts and not on others.
+    if (key.text == "+" || key.text == "=") return channel_->push(command::ZoomIn{}), true;
+    if (key.text == "-" || key.text == "_") return channel_->push(command::ZoomOut{}), true;
+    if (key.text == "0") {
+        set_zoom_step(0);
+        return true;
     }
+    if (shift) return false;
     if (is_char(key, 'l')) {
         begin_location_edit();
         return true;
@@ -250,12 +253,6 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
     if (is_char(key, 'v')) return channel_->push(command::Paste{}), true;
     if (is_char(key, 'z')) return channel_->push(command::UndoTrash{}), true;
     if (is_char(key, 'h')) return channel_->push(command::ToggleHidden{}), true;
-    if (key.text == "+" || key.text == "=") return channel_->push(command::ZoomIn{}), true;
-    if (key.text == "-" || key.text == "_") return channel_->push(command::ZoomOut{}), true;
-    if (key.text == "0") {
-        set_zoom_step(0);
-        return true;
-    }
     return false;
 }
 

@@ -97,15 +97,12 @@ bool FileExplorerWidget::silent_refresh() {
     if (fresh.entries == entries_) return false;
 
     const CarriedSelection carried = carry_selection(entries_, selection_.selected(), selection_.primary(), fresh.entries);
-    const auto& positions = carried.selected;
-    const auto& cursor_at = carried.cursor;
 
     entries_ = std::move(fresh.entries);
     view_entries_.reset();
-    // Without its own item the cursor stays with the last carried item.
-    std::optional<std::size_t> cursor = cursor_at;
-    if (!cursor && !positions.empty()) cursor = positions.back();
-    selection_.assign(positions, cursor);
+    // A cursor whose item is gone is no cursor: moving it to another item
+    // would make that item the one Enter, F2 and the Menu key act on.
+    selection_.assign(carried.selected, carried.cursor);
     structure_dirty_ = true;
     redraw_ = true;
     return true;

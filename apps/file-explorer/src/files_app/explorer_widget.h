@@ -152,6 +152,7 @@ public:
     void open_sort_menu();
     void open_anchored_menu(const std::vector<MenuEntry>& entries, float anchor_x, float below_y, float above_y);
     void open_place_menu(const std::string& path);
+    void open_place_menu_at(const std::string& path, float x, float y);
     void open_template_menu(float x, float y);
     // The New File submenu beside the open menu, where the pointer or the
     // keyboard chose it.
@@ -278,12 +279,14 @@ private:
     void install_main_menu(const std::vector<MenuEntry>& entries, float x, float y);
     bool open_keyboard_menu();
     void open_pointer_menu();
+    bool open_requested_place_menu();
+    std::optional<vesk_ui::Rect> sidebar_favourite_row(const std::string& path) const;
     void run_menu_choice(bool from_submenu, std::size_t index, bool by_pointer);
     // Some(consumed) when an open menu took the event, none when it goes on.
     std::optional<bool> handle_menu_event(const vesk_ui::Event& event);
     bool handle_sheet_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx);
     void draw_overlay(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx);
-    std::optional<vesk_ui::AccessNode> overlay_access_node() const;
+    void append_overlay_access(vesk_ui::AccessNode& root) const;
     std::vector<std::string> selected_paths() const;
     bool show_properties();
     vesk_ui::Rect bubble_box_;

@@ -115,7 +115,11 @@ void FileExplorerWidget::install_main_menu(const std::vector<MenuEntry>& entries
 void FileExplorerWidget::open_item_menu(float x, float y) { install_main_menu(item_menu(menu_context()), x, y); }
 
 void FileExplorerWidget::open_place_menu(const std::string& path) {
-    install_main_menu(place_menu(path, places_.is_home_favourite(path)), float(last_pointer_x_), float(last_pointer_y_));
+    open_place_menu_at(path, float(last_pointer_x_), float(last_pointer_y_));
+}
+
+void FileExplorerWidget::open_place_menu_at(const std::string& path, float x, float y) {
+    install_main_menu(place_menu(path, places_.is_home_favourite(path)), x, y);
 }
 
 FileExplorerWidget::MenuAnchor FileExplorerWidget::anchor_at(const std::optional<vesk_ui::Rect>& control) const {
@@ -192,7 +196,9 @@ const vesk_ui::widgets::ContextMenu* FileExplorerWidget::open_template_submenu()
 bool FileExplorerWidget::open_keyboard_menu() {
     if (selection_.empty()) return false;
     float x = bounds_.left + kKeyboardWindowX, y = bounds_.top + kKeyboardWindowY;
-    if (auto p = selection_.primary(); p && file_view_) {
+    // A cursor left on an item that is not selected is no primary: the menu
+    // is not for that item and does not open beside it.
+    if (auto p = selection_.primary(); p && selection_.is_selected(*p) && file_view_) {
         if (auto row = file_view_->item_rect(*p)) {
             x = row->left + kKeyboardRowOffset;
             y = row->top + kKeyboardRowOffset;
@@ -212,6 +218,23 @@ void FileExplorerWidget::open_pointer_menu() {
         return;
     }
     open_item_menu(float(last_pointer_x_), float(last_pointer_y_));
+}
+
+// A place menu asked for without a press (the sidebar's ContextMenu key or
+// its assistive menu action) opens at once, beside the favourite's row when
+// the sidebar shows it; a request never outlives the event that made it, so
+// a later right click cannot open a stale place's menu.
+bool FileExplorerWidget::open_requested_place_menu() {
+    if (!pending_place_menu_) return false;
+    const std::string path = std::move(*pending_place_menu_);
+    pending_place_menu_.reset();
+    float x = float(last_pointer_x_), y = float(last_pointer_y_);
+    if (auto row = sidebar_favourite_row(path)) {
+        x = row->left + kKeyboardRowOffset;
+        y = row->top + kKeyboardRowOffset;
+    }
+    open_place_menu_at(path, x, y);
+    return true;
 }
 
 // --- input ---------------------------------------------------------------

@@ -78,10 +78,13 @@ void FileExplorerWidget::draw_overlay(vesk_ui::Painter& painter, const vesk_ui::
     }
 }
 
-std::optional<vesk_ui::AccessNode> FileExplorerWidget::overlay_access_node() const {
-    if (template_menu_open_ && template_menu_) return template_menu_->accessibility();
-    if (main_menu_) return main_menu_->accessibility();
-    return std::nullopt;
+// The submenu stands beside its menu, which stays open and usable: both are
+// in the tree, the main menu first, as they are drawn.
+void FileExplorerWidget::append_overlay_access(vesk_ui::AccessNode& root) const {
+    if (main_menu_)
+        if (auto menu = main_menu_->accessibility()) root.children.push_back(std::move(*menu));
+    if (template_menu_open_ && template_menu_)
+        if (auto sub = template_menu_->accessibility()) root.children.push_back(std::move(*sub));
 }
 
 }  // namespace file_explorer::files_app
