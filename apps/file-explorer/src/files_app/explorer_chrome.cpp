@@ -139,22 +139,12 @@ std::optional<InvokeOutcome> FileExplorerWidget::invoke_chrome(const vesk_action
     return invoked->second;
 }
 
-
 // --- screenshot scenes --------------------------------------------------------
 
 void FileExplorerWidget::show_sidebar_for_scene() { chrome_.show_sidebar_for_scene(); }
 
-// The shown row of the favourite `path`: the sidebar's cursor when it is on
-// it (a path may be listed twice), else its first row.
 std::optional<vesk_ui::Rect> FileExplorerWidget::sidebar_favourite_row(const std::string& path) const {
-    if (!sidebar_ || !shell_->sidebar_shown()) return std::nullopt;
-    const auto& favourites = sidebar_->favourites();
-    std::optional<std::size_t> row;
-    if (auto c = sidebar_->cursor(); c && sidebar_->is_favourite(*c) && favourites[*c].path == path) row = c;
-    for (std::size_t i = 0; !row && i < favourites.size(); ++i)
-        if (favourites[i].path == path) row = i;
-    if (!row) return std::nullopt;
-    return sidebar_->geometry().row(*row);
+    return chrome_.favourite_row(path);
 }
 
 vesk_ui::Point FileExplorerWidget::sidebar_row_centre(std::size_t i) const {

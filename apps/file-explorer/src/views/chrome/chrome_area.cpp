@@ -136,6 +136,17 @@ bool ChromeArea::pump_completion(vesk_ui::Clock::time_point deadline) {
     return bar.pump(deadline);
 }
 
+std::optional<vesk_ui::Rect> ChromeArea::favourite_row(const std::string& path) const {
+    if (!shell_->sidebar_shown()) return std::nullopt;
+    const auto& favourites = sidebar_->favourites();
+    std::optional<std::size_t> row;
+    if (auto c = sidebar_->cursor(); c && sidebar_->is_favourite(*c) && favourites[*c].path == path) row = c;
+    for (std::size_t i = 0; !row && i < favourites.size(); ++i)
+        if (favourites[i].path == path) row = i;
+    if (!row) return std::nullopt;
+    return sidebar_->geometry().row(*row);
+}
+
 bool ChromeArea::invoke_control(std::string_view control, std::string_view value) {
     return !control.empty() && toolbar_->invoke_control(control, value);
 }

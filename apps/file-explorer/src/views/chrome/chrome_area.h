@@ -86,6 +86,11 @@ public:
     // Lets completion work until `deadline`; true when it showed something.
     bool pump_completion(vesk_ui::Clock::time_point deadline);
 
+    // The shown row of the favourite `path`: the sidebar's cursor when it is
+    // on it (a path may be listed twice), else its first row; none while the
+    // sidebar is hidden.
+    std::optional<vesk_ui::Rect> favourite_row(const std::string& path) const;
+
     // A toolbar control named by its action identifier; false when none.
     bool invoke_control(std::string_view control, std::string_view value);
     void append_access(vesk_ui::AccessNode& root) const;
