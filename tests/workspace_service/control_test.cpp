@@ -65,7 +65,7 @@ TEST(WorkspaceControl, AnswersAndQueuedWork) {
         {"evict without a durable copy asks for confirmation", with(R), A, "evict", file, EBUSY, Phase::Idle, Work::None},
         {"evict of a durable copy is queued", with(R), A, "evict", durable, 0, Phase::Queued, Work::Evict},
         {"evict of a partial durable copy is queued", with(Pa), A, "evict", durable, 0, Phase::Queued, Work::Evict},
-        {"confirmed evict needs no durable copy", with(R), A, "evict-destructive", file, 0, Phase::Queued, Work::Evict},
+        {"confirmed evict needs no durable copy", with(R), A, "evict-destructive", file, 0, Phase::Queued, Work::Discard},
         {"evict of a pinned item", with(R, Policy::Pinned), A, "evict", pinned, EPERM, Phase::Idle, Work::None},
         {"confirmed evict of a pinned item", with(R, Policy::Pinned), A, "evict-destructive", pinned, EPERM, Phase::Idle, Work::None},
         {"evict of an item pinned by its parent", with(R), A, "evict", pinned, EPERM, Phase::Idle, Work::None},

@@ -186,13 +186,28 @@ TEST(WorkspaceServiceMount, EvictionLeavesAPlaceholderAndOpeningFetches) {
     struct stat placeholder {};
     ASSERT_EQ(::stat(ws.backing("clip.bin").c_str(), &placeholder), 0);
     EXPECT_EQ(placeholder.st_size, before.st_size);
-    EXPECT_EQ(placeholder.st_blocks, 0);
+    // Holes are whole blocks: at most the partial last one stays allocated.
+    EXPECT_LE(placeholder.st_blocks * 512, placeholder.st_blksize);
     EXPECT_EQ(placeholder.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(placeholder.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
     EXPECT_EQ(slurp(clip), content);
     EXPECT_EQ(attr(clip, "user.vesk.sync"), "local");
     EXPECT_EQ(availability(clip)["residency"]["bytes"], content.size());
+}
+
+TEST(WorkspaceServiceMount, AnEvictionOfContentChangedSinceKeepsTheLocalCopy) {
+    WorkspaceService ws;
+    ws.put("notes.txt", "first");
+    ASSERT_TRUE(ws.start(R"({"items": {"notes.txt": {"blob": true}}})").has_value());
+    const std::string notes = ws.mount("notes.txt");
+    ASSERT_EQ(set(notes, "user.vesk.availability-control", "evict"), 0);
+    std::ofstream(notes, std::ios::trunc) << "second, with no replica";
+    ASSERT_TRUE(ws.step().has_value());
+    const json av = availability(notes);
+    EXPECT_EQ(av["residency"]["state"], "resident");
+    EXPECT_TRUE(av["transfer"]["last_error"].is_string());
+    EXPECT_EQ(slurp(ws.backing("notes.txt")), "second, with no replica");
 }
 
 TEST(WorkspaceServiceMount, AMissingBlobFailsWithEIOAndSetsTheLastError) {
@@ -212,7 +227,19 @@ TEST(WorkspaceServiceMount, AMissingBlobFailsWithEIOAndSetsTheLastError) {
     EXPECT_TRUE(t["last_error_at_ms"].is_number_unsigned());
     EXPECT_EQ(t["phase"], "idle");
 
-    // A retry clears the error, then fails again at its first step.
+    // Writing the file anew needs none of its old content.
+    std::ofstream(lost, std::ios::trunc) << "written again";
+    EXPECT_EQ(slurp(lost), "written again");
+    EXPECT_EQ(availability(lost)["residency"]["state"], "resident");
+    EXPECT_TRUE(availability(lost)["transfer"]["last_error"].is_null());
+}
+
+TEST(WorkspaceServiceMount, ARetryOfAFileWithoutReplicaFailsAtItsFirstStep) {
+    WorkspaceService ws;
+    ws.put("lost.txt", "gone for good");
+    ASSERT_TRUE(ws.start(R"({"items": {"lost.txt": {"residency": "not_resident",
+                                                    "last_error": "old", "last_error_at_ms": 1}}})").has_value());
+    const std::string lost = ws.mount("lost.txt");
     ASSERT_EQ(set(lost, "user.vesk.availability-control", "retry"), 0);
     EXPECT_TRUE(availability(lost)["transfer"]["last_error"].is_null());
     ASSERT_TRUE(ws.step().has_value());

@@ -25,7 +25,7 @@ int evict(Item& item, bool confirmed, const ControlFacts& facts, std::uint64_t n
     if (facts.pinned) return EPERM;
     if (item.residency == Residency::NotResident) return 0;
     if (!confirmed && !facts.durable) return EBUSY;
-    queue(item, Work::Evict, now_ms);
+    queue(item, confirmed ? Work::Discard : Work::Evict, now_ms);
     return 0;
 }
 

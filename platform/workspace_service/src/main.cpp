@@ -92,7 +92,10 @@ int ws_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi) {
 
 int ws_truncate(const char* path, off_t size, fuse_file_info* fi) {
     if (fi) return result(::ftruncate(static_cast<int>(fi->fh), size));
-    if (int e = g_service->ensure_resident(path)) return -e;
+    if (size == 0)
+        g_service->content_replaced(path);
+    else if (int e = g_service->ensure_resident(path))
+        return -e;
     const int fd = ::openat(g_backing, rel(path).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -errno;
     const int r = result(::ftruncate(fd, size));
@@ -101,7 +104,10 @@ int ws_truncate(const char* path, off_t size, fuse_file_info* fi) {
 }
 
 int ws_open(const char* path, fuse_file_info* fi) {
-    if (int e = g_service->ensure_resident(path)) return -e;
+    if ((fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY)
+        g_service->content_replaced(path);
+    else if (int e = g_service->ensure_resident(path))
+        return -e;
     const int fd = ::openat(g_backing, rel(path).c_str(), fi->flags | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -196,7 +202,10 @@ int ws_fallocate(const char*, int mode, off_t offset, off_t length, fuse_file_in
     return result(::fallocate(static_cast<int>(fi->fh), mode, offset, length));
 }
 
-void* ws_init(fuse_conn_info*, fuse_config* cfg) {
+void* ws_init(fuse_conn_info* conn, fuse_config* cfg) {
+    // An open with O_TRUNC must arrive as such: it replaces a placeholder
+    // without fetching what it stands for.
+    if (conn->capable & FUSE_CAP_ATOMIC_O_TRUNC) conn->want |= FUSE_CAP_ATOMIC_O_TRUNC;
     // Every stat and lookup goes to the backing folder: placeholders,
     // fetches and evictions change items behind the kernel's back.
     cfg->use_ino = 1;

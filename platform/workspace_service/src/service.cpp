@@ -321,6 +321,21 @@ int Service::ensure_resident(const std::string& path) {
     return fetch_now(rel, it->second);
 }
 
+void Service::content_replaced(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto it = items_.find(relative(path));
+    if (it == items_.end() || it->second.residency == Residency::Resident) return;
+    Item& item = it->second;
+    item.residency = Residency::Resident;
+    item.resident_bytes = 0;
+    item.stored_hash.reset();
+    item.error.reset();
+    item.phase = Phase::Idle;
+    item.work = Work::None;
+    item.progress.reset();
+    item.changed_at_ms = now_ms();
+}
+
 ssize_t Service::read(const std::string& path, int fd, char* buf, std::size_t size, off_t offset) {
     std::lock_guard lock(mutex_);
     const std::string rel = relative(path);
@@ -386,8 +401,11 @@ void Service::advance(const std::string& rel, Item& item, std::uint64_t now) {
             fetch_now(rel, item);
         }
         return;
-    case Work::Evict: {
+    case Work::Evict:
+    case Work::Discard: {
         const auto digest = current_hash(rel, item, *st);
+        if (item.work == Work::Evict && !(digest && storage_.has_blob(*digest)))
+            return fail(item, "The content changed and has no durable copy; the local copy was kept", now);
         if (int e = storage_.make_placeholder(rel, 0))
             return fail(item, fmt::format("Cannot release the local copy: {}", std::strerror(e)), now);
         item.stored_hash = digest;

@@ -137,7 +137,12 @@ int Storage::make_placeholder(const std::string& rel, std::uint64_t keep) const 
     if (::fstat(f.get(), &st) != 0) return errno;
     const auto size = static_cast<off_t>(st.st_size);
     const auto kept = std::min<off_t>(size, static_cast<off_t>(keep));
-    if (::ftruncate(f.get(), kept) != 0 || ::ftruncate(f.get(), size) != 0) return errno;
+    // Punching keeps the size that a concurrent stat sees; truncating twice
+    // is the fallback for file systems without holes on demand.
+    if (kept < size &&
+        ::fallocate(f.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, kept, size - kept) != 0 &&
+        (::ftruncate(f.get(), kept) != 0 || ::ftruncate(f.get(), size) != 0))
+        return errno;
     return keep_times(f.get(), st);
 }
 
@@ -150,8 +155,11 @@ int Storage::fetch(const std::string& rel, const Digest& d) const {
     if (!out.ok()) return errno;
     struct stat st {};
     if (::fstat(out.get(), &st) != 0) return errno;
-    if (::ftruncate(out.get(), 0) != 0) return errno;
+    // Written over the placeholder, then cut to the blob's length, so that the
+    // size never passes through 0 for a concurrent stat.
     if (int e = copy_fd(blob.get(), out.get())) return e;
+    const off_t end = ::lseek(out.get(), 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(out.get(), end) != 0) return errno;
     return keep_times(out.get(), st);
 }
 

@@ -17,7 +17,9 @@ enum class Residency : std::uint8_t { NotResident, Partial, Resident };
 enum class Phase : std::uint8_t { Idle, Queued, Downloading, Uploading, Verifying };
 enum class Policy : std::uint8_t { Automatic, Pinned };
 // What a transfer in progress is for; None exactly when the phase is idle.
-enum class Work : std::uint8_t { None, Fetch, Evict, Upload };
+// An Evict is checked again when it happens (the content may have changed
+// since it was accepted); a Discard was confirmed and is not.
+enum class Work : std::uint8_t { None, Fetch, Evict, Discard, Upload };
 
 struct Replicas {
     std::uint32_t reachable = 0;

@@ -40,6 +40,9 @@ public:
     ssize_t read(const std::string& path, int fd, char* buf, std::size_t size, off_t offset);
     // Called at open: fetches a non-resident file (0) or answers EIO.
     int ensure_resident(const std::string& path);
+    // The item's bytes are being replaced as a whole (opened with O_TRUNC,
+    // truncated to 0): there is nothing to fetch, and it becomes local.
+    void content_replaced(const std::string& path);
 
     // The item table follows what happens through the mount.
     void renamed(const std::string& from, const std::string& to);
