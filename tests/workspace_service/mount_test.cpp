@@ -122,6 +122,12 @@ TEST(WorkspaceServiceMount, RefusesWritesOfItsOwnNames) {
     EXPECT_EQ(journal[0], json::parse(R"({"path": "/a.txt", "name": "user.vesk.availability",
                                           "value": "{}", "answer": "EPERM", "errno": 1})"));
     EXPECT_EQ(journal[2]["answer"], "EOPNOTSUPP");
+    // A value that is no text still makes one readable journal line.
+    EXPECT_EQ(set(a, "user.vesk.pin", std::string("pinned\xff\n", 8)), EINVAL);
+    const auto later = ws.journal();
+    ASSERT_EQ(later.size(), 4u);
+    EXPECT_EQ(later[3]["value"], "pinned\xef\xbf\xbd\n");
+    EXPECT_EQ(later[3]["answer"], "EINVAL");
     // Other attributes belong to the backing folder.
     EXPECT_EQ(set(a, "user.note", "kept"), 0);
     EXPECT_EQ(attr(ws.backing("a.txt"), "user.note"), "kept");
