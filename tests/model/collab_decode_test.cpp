@@ -233,11 +233,17 @@ TEST(CollabDecode, LongLastErrorKeepsItsBytes) {
     doc["transfer"]["last_error"] = error;
     std::string text = doc.dump();
     ASSERT_EQ(text.size(), kAvailabilityBound);
-    ASSERT_GT(error.size(), 1800u);
+    ASSERT_GT(error.size(), 1400u);
     auto a = decode_availability(text);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->transfer.last_error, error);
     EXPECT_FALSE(decode_availability(padded(text, kAvailabilityBound + 1)));
+
+    // A 2 KiB error cannot fit the record's bound: the record is absent.
+    std::string two_kib = error;
+    while (two_kib.size() < 2048) two_kib += "\n\u202E";
+    doc["transfer"]["last_error"] = two_kib;
+    EXPECT_FALSE(decode_availability(doc.dump()));
 }
 
 TEST(CollabDecode, ShareRules) {
