@@ -96,6 +96,53 @@ TEST(SheetDrawing, LinesStopAtFourteenAndAtThePanelBottom) {
     EXPECT_FALSE(p.with_color(theme.danger).empty());
 }
 
+TEST(ShellSheets, PropertiesAppendTheCollaborativeLines) {
+    namespace model = file_explorer::model;
+    model::FileEntry e;
+    e.name = "clip.mp4";
+    e.path = "/w/clip.mp4";
+    model::CollabFields& f = e.collab.edit();
+    f.record_id = model::RecordId{0x12, 0x3e, 0x45, 0x67, 0xe8, 0x9b, 0x12, 0xd3, 0xa4, 0x56, 0x42, 0x66, 0x14, 0x17, 0x40, 0x00};
+    model::ContentHash hash{};
+    for (std::size_t i = 0; i < hash.size(); ++i) hash[i] = static_cast<std::uint8_t>(i * 17);
+    f.content_hash = hash;
+    model::MetadataProjection meta;
+    meta.properties.image_width = 1920;
+    meta.properties.image_height = 1080;
+    meta.properties.duration_ms = 3'725'999;
+    meta.properties.container.emplace("mp4");
+    f.metadata = meta;
+    model::AvailabilityProjection availability;
+    availability.residency = model::PartlyResident{512};
+    f.availability = availability;
+    model::ShareProjection share;
+    share.grants.resize(3);
+    share.grants[1].status = model::ShareStatus::Revoked;
+    f.share = share;
+    model::HistoryProjection history;
+    history.total_versions = 7;
+    history.conflicts.resize(1);
+    f.history = history;
+
+    const Sheet props = files_app::properties_sheet(e);
+    EXPECT_EQ(props.summary, i18n::tr("files-properties-collab-summary"));
+    const std::vector<std::string> expected = {
+        i18n::tr_args("files-property-collaborative-record",
+                      i18n::Args().text("record", "123e4567-e89b-12d3-a456-426614174000")),
+        i18n::tr_args("files-property-content", i18n::Args().text("hash", "0011223344556677")),
+        i18n::tr_args("files-property-dimensions", i18n::Args().number("width", 1920).number("height", 1080)),
+        i18n::tr_args("files-property-duration", i18n::Args().text("duration", "1:02:05")),
+        i18n::tr_args("files-property-container", i18n::Args().text("container", "mp4")),
+        i18n::tr_args("files-property-on-device",
+                      i18n::Args().text("state", i18n::tr_args("files-residency-partly-local",
+                                                               i18n::Args().number("bytes", 512)))),
+        i18n::tr_args("files-property-sharing", i18n::Args().number("count", 2)),
+        i18n::tr_args("files-property-history", i18n::Args().number("versions", 7).number("conflicts", 1)),
+    };
+    ASSERT_EQ(props.lines.size(), 4 + expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(props.lines[4 + i], expected[i]) << i;
+}
+
 TEST(ShellSheets, PropertiesShortcutsAndConfirmations) {
     file_explorer::model::FileEntry root_file;
     root_file.name = "vmlinuz";

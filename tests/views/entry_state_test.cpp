@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "model/file_entry.h"
+
 namespace file_explorer::views {
 namespace {
 
@@ -118,6 +122,99 @@ TEST(EntryPresence, LocalOnlyWhenFullyResidentOrSyncedLocally) {
     full.sync = LocalSync::Projected;
     full.availability = idle(Residency::Full);
     EXPECT_TRUE(is_present_locally(full));
+}
+
+TEST(EntryStateFromRecords, SummarisesTheProjections) {
+    using Edit = std::function<void(model::CollabFields&)>;
+    auto availability = [](std::function<void(model::AvailabilityProjection&)> edit) {
+        return Edit([edit](model::CollabFields& f) {
+            model::AvailabilityProjection p;
+            p.residency = model::Resident{10};
+            edit(p);
+            f.availability = p;
+        });
+    };
+    auto summary = [](std::function<void(AvailabilitySummary&)> edit) {
+        AvailabilitySummary a = idle(Residency::Full);
+        edit(a);
+        return std::optional<AvailabilitySummary>(a);
+    };
+    auto grant = [](model::ShareStatus status) {
+        model::ShareGrantProjection g;
+        g.status = status;
+        return g;
+    };
+    auto conflict = [](collab_types::ConflictStatus status) {
+        collab_types::FileConflictV1 c;
+        c.status = status;
+        return c;
+    };
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::optional<AvailabilitySummary> availability;
+        std::optional<std::size_t> grants;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"nothing published", [](model::CollabFields&) {}, std::nullopt, std::nullopt, false},
+        {"resident", availability([](auto&) {}), summary([](auto&) {}), std::nullopt, false},
+        {"online only", availability([](auto& p) { p.residency = model::NotResident{}; }),
+         summary([](auto& a) { a.residency = Residency::None; }), std::nullopt, false},
+        {"partly local", availability([](auto& p) { p.residency = model::PartlyResident{4}; }),
+         summary([](auto& a) { a.residency = Residency::Partial; }), std::nullopt, false},
+        {"failed while verifying", availability([](auto& p) {
+             p.transfer.phase = model::TransferPhase::Verifying;
+             p.transfer.last_error = "gone";
+             p.transfer.last_error_at_ms = 1;
+         }),
+         summary([](auto& a) {
+             a.transfer_failed = true;
+             a.phase = TransferPhase::Verifying;
+         }),
+         std::nullopt, false},
+        {"uploading", availability([](auto& p) { p.transfer.phase = model::TransferPhase::Uploading; }),
+         summary([](auto& a) { a.phase = TransferPhase::Uploading; }), std::nullopt, false},
+        {"pinned", availability([](auto& p) { p.policy = model::StoragePolicy::Pinned; }),
+         summary([](auto& a) { a.kept_offline = true; }), std::nullopt, false},
+        {"pinned by parent", availability([](auto& p) {
+             p.policy = model::StoragePolicy::Pinned;
+             p.policy_inherited = true;
+         }),
+         summary([](auto& a) { a.kept_offline = a.kept_by_parent = true; }), std::nullopt, false},
+        {"inherited flag without a pin", availability([](auto& p) { p.policy_inherited = true; }),
+         summary([](auto&) {}), std::nullopt, false},
+        {"durable replicas", availability([](auto& p) { p.replicas = model::ReplicasKnown{3, 2}; }),
+         summary([](auto& a) { a.replicas_known = true, a.durable_replicas = 2; }), std::nullopt, false},
+        {"no durable replica", availability([](auto& p) { p.replicas = model::ReplicasKnown{3, 0}; }),
+         summary([](auto& a) { a.replicas_known = true; }), std::nullopt, false},
+        {"shared", [&](model::CollabFields& f) {
+             f.share = model::ShareProjection{};
+             f.share->grants = {grant(model::ShareStatus::Active), grant(model::ShareStatus::Revoked),
+                                grant(model::ShareStatus::Active)};
+         }, std::nullopt, 2, false},
+        {"share without grants", [](model::CollabFields& f) { f.share = model::ShareProjection{}; },
+         std::nullopt, 0, false},
+        {"open conflict", [&](model::CollabFields& f) {
+             f.history = model::HistoryProjection{};
+             f.history->conflicts = {conflict(collab_types::ConflictStatus::Resolved),
+                                     conflict(collab_types::ConflictStatus::Open)};
+         }, std::nullopt, std::nullopt, true},
+        {"resolved conflicts only", [&](model::CollabFields& f) {
+             f.history = model::HistoryProjection{};
+             f.history->conflicts = {conflict(collab_types::ConflictStatus::Resolved)};
+         }, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        model::FileEntry entry;
+        entry.sync_state = model::SyncState::Projected;
+        c.edit(entry.collab.edit());
+        EntryState s = entry_state(entry);
+        EXPECT_EQ(s.sync, LocalSync::Projected) << c.what;
+        EXPECT_EQ(s.availability, c.availability) << c.what;
+        EXPECT_EQ(s.active_grants, c.grants) << c.what;
+        EXPECT_EQ(s.conflict, c.conflict) << c.what;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "fileops/paths.h"
 #include "fileops/text.h"
 #include "i18n/i18n.h"
+#include "model/collab_texts.h"
 #include "vesk_ui/chrome.h"
 #include "vesk_ui/icons.h"
 #include "vesk_ui/painter.h"
@@ -170,6 +171,8 @@ Sheet properties_sheet(const model::FileEntry& entry) {
     sheet.lines.push_back(i18n::tr_args("files-property-location", i18n::Args().text("location", location)));
     sheet.lines.push_back(i18n::tr_args("files-property-size", i18n::Args().text("size", size)));
     sheet.lines.push_back(i18n::tr_args("files-property-modified", i18n::Args().text("time", time)));
+    for (const model::TextLine& line : model::collab_property_lines(entry))
+        sheet.lines.push_back(i18n::tr_args(line.id, line.args));
     return sheet;
 }
 

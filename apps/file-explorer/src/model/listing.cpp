@@ -32,17 +32,9 @@ std::optional<ModifiedTime> modification_time(const struct stat& status) {
 }
 
 void read_collab_fields(FileEntry& entry) {
-    if (!entry.is_dir) {
-        entry.sync_state = read_sync_state(entry.path).value_or(SyncState::Unknown);
-        if (auto hash = read_content_hash(entry.path)) entry.collab.edit().content_hash = *hash;
-    }
-    if (auto id = read_record_id(entry.path)) entry.collab.edit().record_id = *id;
-    if (auto availability = read_availability(entry.path)) entry.collab.edit().availability = *availability;
-    if (auto share = read_share(entry.path)) entry.collab.edit().share = *share;
-    if (auto history = read_history(entry.path)) entry.collab.edit().history = *history;
-    if (!entry.is_dir) {
-        if (auto metadata = read_metadata(entry.path)) entry.collab.edit().metadata = *metadata;
-    }
+    ItemCollab item = read_item_collab(entry.path, entry.is_dir);
+    entry.sync_state = item.sync_state;
+    if (!item.fields.empty()) entry.collab.edit() = std::move(item.fields);
 }
 
 FileEntry make_entry(const std::string& folder, std::string_view raw_name, const struct stat* status,

@@ -1,5 +1,7 @@
 #include "views/file_view/entry_state.h"
 
+#include <variant>
+
 #include "model/file_entry.h"
 
 namespace file_explorer::views {
@@ -66,6 +68,37 @@ void add_sync(std::vector<MessagePart>& parts, LocalSync sync) {
     }
 }
 
+TransferPhase phase_of(model::TransferPhase phase) {
+    switch (phase) {
+        case model::TransferPhase::Idle: return TransferPhase::Idle;
+        case model::TransferPhase::Queued: return TransferPhase::Queued;
+        case model::TransferPhase::Downloading: return TransferPhase::Downloading;
+        case model::TransferPhase::Uploading: return TransferPhase::Uploading;
+        case model::TransferPhase::Verifying: return TransferPhase::Verifying;
+    }
+    return TransferPhase::Idle;
+}
+
+Residency residency_of(const model::Residency& residency) {
+    if (std::holds_alternative<model::Resident>(residency)) return Residency::Full;
+    if (std::holds_alternative<model::PartlyResident>(residency)) return Residency::Partial;
+    return Residency::None;
+}
+
+AvailabilitySummary summarize(const model::AvailabilityProjection& p) {
+    AvailabilitySummary a;
+    a.transfer_failed = p.transfer.last_error.has_value();
+    a.phase = phase_of(p.transfer.phase);
+    a.residency = residency_of(p.residency);
+    a.kept_offline = p.policy == model::StoragePolicy::Pinned;
+    a.kept_by_parent = a.kept_offline && p.policy_inherited;
+    if (const auto* known = std::get_if<model::ReplicasKnown>(&p.replicas)) {
+        a.replicas_known = true;
+        a.durable_replicas = known->durable;
+    }
+    return a;
+}
+
 }  // namespace
 
 EntryState entry_state(const model::FileEntry& entry) {
@@ -77,9 +110,11 @@ EntryState entry_state(const model::FileEntry& entry) {
         case model::SyncState::Downloading: s.sync = LocalSync::Downloading; break;
         case model::SyncState::Unknown: break;
     }
-    // The availability, share and history projections carry no fields yet;
-    // once they do, their summaries are filled in here and every badge and
-    // description follows from the summary.
+    if (!entry.collab.has_value()) return s;
+    const model::CollabFields& f = *entry.collab;
+    if (f.availability) s.availability = summarize(*f.availability);
+    if (f.share) s.active_grants = model::active_grant_count(*f.share);
+    if (f.history) s.conflict = model::open_conflict_count(*f.history) > 0;
     return s;
 }
 

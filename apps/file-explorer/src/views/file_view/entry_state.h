@@ -28,6 +28,7 @@ struct AvailabilitySummary {
     bool kept_by_parent = false;   // the pin is inherited
     bool replicas_known = false;
     std::uint32_t durable_replicas = 0;
+    bool operator==(const AvailabilitySummary&) const = default;
 };
 
 struct EntryState {
