@@ -127,6 +127,7 @@ def favorites_seeds():
     write(t, "plain", "/home/fuzz\n/home/fuzz/Documents\n/tmp")
     write(t, "blank-and-spaces", "\n\n  /a b  \n\t\n/c\r\n")
     write(t, "not-utf8", b"/x\xff\xfe\n/\xc3\n/")
+    write(t, "unicode-spaces", "\ufeff/a\n\u00a0/b\u2003\n\u3000\n/c\xa0d\n")
     write(t, "relative-and-root", "relative\n/\n//\n/a/../b/\n")
 
 
