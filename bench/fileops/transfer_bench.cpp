@@ -10,6 +10,8 @@
 // (the fastest runs divided) and the spread of both tools (min, median, max,
 // as counters and in the label) show how far single runs wander, since
 // other work on a shared machine makes them vary by a factor of two.
+// "engine_cpu_s" and "coreutils_cpu_s" are the median processor times of
+// the timed parts, which tell more work apart from waiting for a processor.
 //
 // The 1 GiB copy also runs beside a steady background load that the
 // benchmark starts and stops itself, the way a paste meets a busy desktop.
@@ -18,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +115,15 @@ double seconds(const std::function<bool()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time used so far by this process (the engine) or by its reaped
+// children (coreutils).
+double cpu_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto to_seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return to_seconds(usage.ru_utime) + to_seconds(usage.ru_stime);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     std::size_t n = values.size();
@@ -193,16 +205,22 @@ void compare(benchmark::State& state, const std::function<std::string()>& prepar
              const std::function<void(const std::string&)>& discard_input = [](const std::string&) {}) {
     std::vector<double> engine_times;
     std::vector<double> coreutils_times;
+    std::vector<double> engine_cpu;
+    std::vector<double> coreutils_cpu;
     bool engine_first = true;
     for (auto _ : state) {
         double times[2] = {0, 0};
+        double cpu[2] = {0, 0};
         for (int turn = 0; turn < 2; ++turn) {
             bool engine_turn = (turn == 0) == engine_first;
             std::string input = prepare();
             std::string out = fresh_folder(out_base);
             sync();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            int who = engine_turn ? RUSAGE_SELF : RUSAGE_CHILDREN;
+            double cpu_before = cpu_seconds(who);
             times[engine_turn ? 0 : 1] = seconds([&] { return engine_turn ? engine(input, out) : coreutils(input, out); });
+            cpu[engine_turn ? 0 : 1] = cpu_seconds(who) - cpu_before;
             sync();
             (void)fileops::remove_path(out);
             discard_input(input);
@@ -212,6 +230,8 @@ void compare(benchmark::State& state, const std::function<std::string()>& prepar
         state.SetIterationTime(times[0]);
         engine_times.push_back(times[0]);
         coreutils_times.push_back(times[1]);
+        engine_cpu.push_back(cpu[0]);
+        coreutils_cpu.push_back(cpu[1]);
     }
     Spread engine_spread = spread(engine_times);
     Spread coreutils_spread = spread(coreutils_times);
@@ -221,13 +241,18 @@ void compare(benchmark::State& state, const std::function<std::string()>& prepar
     state.counters["coreutils_s"] = coreutils_spread.median;
     state.counters["coreutils_min_s"] = coreutils_spread.min;
     state.counters["coreutils_max_s"] = coreutils_spread.max;
+    // An elapsed time well above the processor time means the tool waited
+    // for a processor rather than did more work.
+    state.counters["engine_cpu_s"] = median(engine_cpu);
+    state.counters["coreutils_cpu_s"] = median(coreutils_cpu);
     state.counters["speed_vs_coreutils"] = coreutils_spread.median / engine_spread.median;
     state.counters["best_vs_best"] = coreutils_spread.min / engine_spread.min;
     char label[160];
     std::snprintf(label, sizeof label,
                   "goal: median ratio speed_vs_coreutils; s min/median/max engine %.3f/%.3f/%.3f coreutils "
                   "%.3f/%.3f/%.3f",
-                  engine_spread.min, engine_spread.median, engine_spread.max, coreutils_spread.min, coreutils_spread.median, coreutils_spread.max);
+                  engine_spread.min, engine_spread.median, engine_spread.max, coreutils_spread.min,
+                  coreutils_spread.median, coreutils_spread.max);
     state.SetLabel(label);
 }
 
