@@ -52,7 +52,7 @@ def history(record):
             "versions": [dict(version, id=v1, parents=[], timestamp_ms=1765500000000),
                          dict(version, id=v2, parents=[], timestamp_ms=1765550000000)],
             "conflicts_truncated": False,
-            "conflicts": [{"id": uuid(0x201), "record_id": record, "versions": [v1, v2],
+            "conflicts": [{"id": uuid(0x201), "record_id": record, "versions": [{"record_id": record, "version_id": v} for v in (v1, v2)],
                            "status": "Open", "resolution": None}]}
 
 

@@ -45,6 +45,8 @@ struct Outcome {
     // The visible state may have changed: the root redraws.
     bool changed = true;
     bool reload = false;
+    // The reload carries the selection over to the re-read items.
+    bool keep_selection = false;
     // Selected alone before the reload (a failed operation leaves it so).
     std::optional<std::string> select_before_reload;
     // A new item: selected alone after the reload, its rename started.

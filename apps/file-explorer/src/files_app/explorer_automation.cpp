@@ -9,6 +9,7 @@
 
 #include "command/local_key.h"
 #include "files_app/explorer_widget.h"
+#include "collab/availability.h"
 #include "files_app/terminal.h"
 #include "fileops/archive_listing.h"
 #include "fileops/archive_location.h"
@@ -146,6 +147,10 @@ InvokeOutcome FileExplorerWidget::invoke_entry_command(const vesk_actions::Invoc
     // the refusal as the status, which is no success.
     if (is_archive_location() && row->cls == OperationClass::Effect)
         return InvokeOutcome::fail(i18n::tr("files-archive-read-only"));
+    // Decided as the menu and the resources decide: an item the action does
+    // not apply to would get nothing written.
+    if (auto action = collab::availability_action(row->command); action && !collab::eligible(*action, *entry))
+        return InvokeOutcome::fail(kNotApplied);
     const bool purge = row->command.is<command::DeletePermanently>();
     if (purge && !fileops::trash_entry_paths({entry->path}).empty())
         return InvokeOutcome::fail("Use the separately confirmed permanent-delete action for items already in Trash");
@@ -376,6 +381,9 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
     if (fileops::is_archive_name(entry.path))
         r.operations.push_back(entry_op("extract", "files-archive-extract-here", "files.entry-command",
                                         "\"extract\"", OperationClass::Effect));
+    for (const auto& op : collab::availability_operations(entry))
+        r.operations.push_back(entry_op(op.name, op.title, "files.entry-command",
+                                        nlohmann::json(op.payload).dump(), OperationClass::Effect));
     return r;
 }
 

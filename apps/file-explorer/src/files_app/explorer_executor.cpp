@@ -74,6 +74,7 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
     if (auto outcome = clipboard_.run(c, s)) return settle(*outcome);
     if (auto outcome = fileops::run_item_command(c, s)) return settle(*outcome);
     if (auto outcome = places_.run(c, s)) return settle(*outcome);
+    if (auto outcome = availability_.run(c, s)) return settle(*outcome);
     // Not available in this build: nothing happens and nothing is claimed.
     return {};
 }
@@ -102,7 +103,11 @@ bool FileExplorerWidget::apply(const Outcome& o) {
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].path == *o.select_before_reload) selection_.select_only(i);
     }
-    if (o.reload) refresh();
+    if (o.reload && o.keep_selection) {
+        reload_keeping_selection();
+    } else if (o.reload) {
+        refresh();
+    }
     if (o.created) {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (!fileops::same_path(entries_[i].path, *o.created)) continue;

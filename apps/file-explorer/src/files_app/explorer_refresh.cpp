@@ -84,6 +84,16 @@ void FileExplorerWidget::sync() {
     silent_refresh();
 }
 
+void FileExplorerWidget::reload_keeping_selection() {
+    const std::vector<model::FileEntry> before = entries_;
+    const std::vector<std::size_t> selected = selection_.selected();
+    const std::optional<std::size_t> primary = selection_.primary();
+    refresh();
+    if (load_error_) return;
+    const CarriedSelection carried = carry_selection(before, selected, primary, entries_);
+    selection_.assign(carried.selected, carried.cursor);
+}
+
 bool FileExplorerWidget::silent_refresh() {
     // An archive is no folder to re-read; its members change only when the
     // file is replaced, which the next explicit load shows.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "collab/availability_area.h"
 #include "command/area.h"
 #include "command/command.h"
 #include "fileops/archive_location.h"
@@ -73,6 +74,8 @@ public:
     void go_forward();
     void go_up();
     void refresh();
+    // A load that keeps the selection (and cursor) on the same items.
+    void reload_keeping_selection();
     void open_entry(std::string path);
     void open_path(std::string path);
     void load(std::string path);
@@ -384,6 +387,7 @@ private:
     fileops::TrashArea trash_;
     fileops::ClipboardArea clipboard_;
     views::PlacesArea places_;
+    collab::AvailabilityArea availability_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "collab/availability.h"
 #include "fileops/archive_location.h"
 #include "fileops/templates.h"
 #include "i18n/i18n.h"
@@ -44,6 +45,8 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     out.push_back(entry("files-menu-copy", command::Copy{}));
     if (any_archive_selected(c)) out.push_back(entry("files-archive-extract-here", command::ExtractHere{}));
     out.push_back(entry("files-archive-compress", command::Compress{}));
+    if (c.entries)
+        for (auto& e : collab::availability_menu(*c.entries, c.selected)) out.push_back(std::move(e));
     if (c.selected.size() == 1 && c.primary) out.push_back(entry("files-menu-properties", command::ShowProperties{}));
 }
 

@@ -50,6 +50,7 @@ files-freeing-local-space = Lokaler Speicher wird für { $count } { $count ->
     } freigegeben…
 files-free-local-space-failed = Freigeben von lokalem Speicher fehlgeschlagen: { $errors }
 files-eviction-needs-confirmation = Die Sicherheit konnte nicht bestätigt werden; eine Bestätigung ist erforderlich
+files-eviction-item-changed = nicht mehr das Element, für das die Bestätigung galt
 files-destructive-eviction-title = Nicht überprüfte lokale Kopie entfernen?
 files-destructive-eviction-summary = Die Sicherheitsprüfungen konnten nicht nachweisen, dass es für { $count } { $count ->
         [one] ausgewähltes Element

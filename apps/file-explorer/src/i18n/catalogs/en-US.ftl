@@ -50,6 +50,7 @@ files-freeing-local-space = Freeing local space for { $count } { $count ->
     }…
 files-free-local-space-failed = Free local space failed: { $errors }
 files-eviction-needs-confirmation = Safety could not be verified; confirmation is required
+files-eviction-item-changed = no longer the item the confirmation was given for
 files-destructive-eviction-title = Remove an unverified local copy?
 files-destructive-eviction-summary = Safety checks could not prove that { $count } selected { $count ->
         [one] item has
