@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -43,16 +43,31 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
     return out;
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            posix_spawn_file_actions_t* actions) {
+// Where the child's standard output and error go; -1 means /dev/null.
+struct Stdio {
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the program with stdin from /dev/null. The child is killed when
+// the test process dies (an aborted test), so no window is left running.
+pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, Stdio stdio) {
     std::vector<std::string> argv = {FILES_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     auto envs = environment_with(env);
     auto cargv = c_strings(argv);
     auto cenv = c_strings(envs);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, FILES_PROGRAM, actions, nullptr, cargv.data(), cenv.data()) != 0) return -1;
-    return pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(stdio.out >= 0 ? stdio.out : null, 1);
+    ::dup2(stdio.err >= 0 ? stdio.err : null, 2);
+    ::execve(FILES_PROGRAM, cargv.data(), cenv.data());
+    ::_exit(127);
 }
 
 std::string drain(int fd) {
@@ -68,13 +83,7 @@ std::string drain(int fd) {
 RunResult run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t pid = spawn(args, env, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = spawn(args, env, Stdio{out_pipe[1], err_pipe[1]});
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     RunResult result;
@@ -95,12 +104,7 @@ AutomatedProgram::AutomatedProgram(const std::vector<std::string>& args,
     ::unlink(socket_path_.c_str());
     auto all_env = env;
     all_env["VESK_UI_AUTOMATION"] = socket_path_;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_ = spawn(args, all_env, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = spawn(args, all_env, Stdio{-1, 2});
     if (pid_ < 0) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
