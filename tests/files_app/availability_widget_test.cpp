@@ -231,6 +231,124 @@ TEST_F(AvailabilityWidgetTest, AnItemTurnedIntoALinkIsAnErrorAndNothingIsWritten
     EXPECT_EQ(attribute(work("target"), "user.vesk.pin"), std::nullopt);
 }
 
+TEST_F(AvailabilityWidgetTest, TheAvailabilityPanelShowsTheProjectionOfOneItem) {
+    const auto tr_n = [](const char* id, const char* name, double n) {
+        return i18n::tr_args(id, i18n::Args().number(name, n));
+    };
+    const auto state = [](const char* phase) {
+        return i18n::tr_args("files-transfer-state", i18n::Args().text("state", i18n::tr(phase)));
+    };
+    const std::string counts =
+        i18n::tr_args("files-replica-counts", i18n::Args().number("reachable", 2).number("durable", 1));
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        std::string summary;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"resident", [](Json&) {}, tr_n("files-stored", "bytes", 4096),
+         {i18n::tr("files-automatic-storage"), counts, state("files-transfer-idle")}},
+        {"partial",
+         [](Json& d) {
+             d["residency"] = {{"state", "partial"}, {"resident_bytes", 100}};
+             d["policy"] = "pinned";
+             d["policy_inherited"] = true;
+             d["replicas"] = {{"state", "unknown"}};
+             d["transfer"]["phase"] = "downloading";
+         },
+         tr_n("files-partly-stored", "bytes", 100),
+         {i18n::tr("files-kept-offline-parent"), i18n::tr("files-replica-unverified"),
+          state("files-transfer-downloading")}},
+        {"online",
+         [](Json& d) {
+             d["residency"] = {{"state", "not_resident"}};
+             d["policy"] = "pinned";
+             d["transfer"]["phase"] = "verifying";
+         },
+         i18n::tr("files-not-stored"), {i18n::tr("files-kept-offline"), counts, state("files-transfer-verifying")}},
+        // A failure shows the service's own words, whatever the phase.
+        {"failed",
+         [](Json& d) {
+             d["transfer"]["phase"] = "uploading";
+             d["transfer"]["last_error"] = "peer closed the stream";
+             d["transfer"]["last_error_at_ms"] = 1700000000000;
+         },
+         tr_n("files-stored", "bytes", 4096),
+         {i18n::tr("files-automatic-storage"), counts, "peer closed the stream"}},
+    };
+    for (const Case& c : cases) {
+        Json doc = collab_samples::availability();
+        c.change(doc);
+        const std::string bytes = doc.dump();
+        ASSERT_LT(bytes.size(), 4096u);
+        write(work(c.name));
+        ASSERT_EQ(::lsetxattr(work(c.name).c_str(), "user.vesk.availability", bytes.data(), bytes.size(), 0), 0);
+    }
+    write(work("plain"));
+    auto& w = open_workspace(work());
+    const std::string entry = i18n::tr("files-availability-title-short");
+    const auto offered = [&] {
+        file_explorer::files_app::MenuContext context;
+        context.entries = &w.entries();
+        context.selected = w.selection().selected();
+        context.primary = w.selection().primary();
+        context.location = w.location();
+        const auto menu = file_explorer::files_app::item_menu(context);
+        return std::any_of(menu.begin(), menu.end(), [&](const auto& e) {
+            return e.label == entry && e.command && e.command->template is<command::ShowAvailability>();
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select({c.name});
+        EXPECT_TRUE(offered());
+        w.execute(command::ShowAvailability{});
+        ASSERT_TRUE(w.sheet());
+        EXPECT_EQ(w.sheet()->title, i18n::tr_args("files-availability-title", i18n::Args().text("name", c.name)));
+        EXPECT_EQ(w.sheet()->summary, c.summary);
+        EXPECT_EQ(w.sheet()->lines, c.lines);
+        EXPECT_FALSE(w.sheet()->action);
+        // Informational: Enter does nothing, Escape closes.
+        send(key("Enter"));
+        EXPECT_TRUE(w.sheet());
+        send(key("Escape"));
+        EXPECT_FALSE(w.sheet());
+    }
+
+    // No projection, or more than one item: neither the entry nor the panel.
+    const auto nothing_for = [&](std::initializer_list<const char*> names) {
+        select(names);
+        EXPECT_FALSE(offered()) << *names.begin();
+        w.execute(command::ShowAvailability{});
+        EXPECT_FALSE(w.sheet()) << *names.begin();
+    };
+    nothing_for({"plain"});
+    nothing_for({"resident", "partial"});
+
+    // The entry's resource offers the panel as a view where the menu does.
+    const auto has_operation = [&](const char* name) {
+        auto r = w.resource(command::entry_resource_id(work(name)));
+        return r && std::any_of(r->operations.begin(), r->operations.end(), [](const auto& op) {
+                   return op.name == "availability" && op.payload_json == "\"availability\"";
+               });
+    };
+    EXPECT_TRUE(has_operation("online"));
+    EXPECT_FALSE(has_operation("plain"));
+    vesk_actions::Invocation inv;
+    inv.action = "files.entry-command";
+    inv.payload_json = "\"availability\"";
+    inv.resource_id = command::entry_resource_id(work("online"));
+    inv.operation_class = vesk_actions::OperationClass::View;
+    EXPECT_EQ(w.invoke_resource_operation_v2(inv).kind, vesk_actions::InvokeOutcome::Kind::Success);
+    ASSERT_TRUE(w.sheet());
+    EXPECT_EQ(w.sheet()->summary, i18n::tr("files-not-stored"));
+    send(key("Escape"));
+    inv.resource_id = command::entry_resource_id(work("plain"));
+    EXPECT_EQ(w.invoke_resource_operation_v2(inv).failure, "file operation could not be applied");
+    EXPECT_FALSE(w.sheet());
+}
+
 // --- against the stand-in service ---------------------------------------------------------
 
 class AvailabilityServiceTest : public AvailabilityWidgetTest {

@@ -381,6 +381,9 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
     if (fileops::is_archive_name(entry.path))
         r.operations.push_back(entry_op("extract", "files-archive-extract-here", "files.entry-command",
                                         "\"extract\"", OperationClass::Effect));
+    if (entry.collab->availability)
+        r.operations.push_back(entry_op("availability", "files-availability-title-short", "files.entry-command",
+                                        "\"availability\"", OperationClass::View));
     for (const auto& op : collab::availability_operations(entry))
         r.operations.push_back(entry_op(op.name, op.title, "files.entry-command",
                                         nlohmann::json(op.payload).dump(), OperationClass::Effect));

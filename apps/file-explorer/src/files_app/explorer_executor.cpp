@@ -194,6 +194,7 @@ std::optional<bool> FileExplorerWidget::execute_own(const Command& c) {
             },
             [&](const ShowShortcuts&) -> std::optional<bool> { return open_sheet(shortcuts_sheet()), true; },
             [&](const ShowProperties&) -> std::optional<bool> { return show_properties(); },
+            [&](const ShowAvailability&) -> std::optional<bool> { return show_availability(); },
             // A terminal that cannot start leaves no message in the window,
             // only in the log.
             [&](const OpenTerminal&) -> std::optional<bool> {
@@ -253,6 +254,16 @@ bool FileExplorerWidget::show_properties() {
     const auto primary = selection_.primary();
     if (!primary || *primary >= entries_.size()) return false;
     open_sheet(properties_sheet(entries_[*primary]));
+    return true;
+}
+
+// Only for one selected item: the panel describes a single projection.
+bool FileExplorerWidget::show_availability() {
+    const auto primary = selection_.primary();
+    if (selection_.selected().size() != 1 || !primary || *primary >= entries_.size()) return false;
+    auto sheet = availability_sheet(entries_[*primary]);
+    if (!sheet) return false;
+    open_sheet(std::move(*sheet));
     return true;
 }
 

@@ -292,6 +292,7 @@ private:
     void append_overlay_access(vesk_ui::AccessNode& root) const;
     std::vector<std::string> selected_paths() const;
     bool show_properties();
+    bool show_availability();
     vesk_ui::Rect bubble_box_;
 
     // Chrome (explorer_chrome.cpp): what the chrome area shows, and drops.

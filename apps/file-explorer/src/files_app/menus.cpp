@@ -47,7 +47,11 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     out.push_back(entry("files-archive-compress", command::Compress{}));
     if (c.entries)
         for (auto& e : collab::availability_menu(*c.entries, c.selected)) out.push_back(std::move(e));
-    if (c.selected.size() == 1 && c.primary) out.push_back(entry("files-menu-properties", command::ShowProperties{}));
+    if (c.selected.size() != 1 || !c.primary) return;
+    out.push_back(entry("files-menu-properties", command::ShowProperties{}));
+    const model::FileEntry* primary = listed(c, *c.primary);
+    if (primary && primary->collab->availability)
+        out.push_back(entry("files-availability-title-short", command::ShowAvailability{}));
 }
 
 void add_folder_part(const MenuContext& c, std::vector<MenuEntry>& out) {

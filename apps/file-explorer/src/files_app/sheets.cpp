@@ -1,6 +1,7 @@
 #include "files_app/sheets.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "fileops/paths.h"
 #include "fileops/text.h"
@@ -173,6 +174,17 @@ Sheet properties_sheet(const model::FileEntry& entry) {
     sheet.lines.push_back(i18n::tr_args("files-property-modified", i18n::Args().text("time", time)));
     for (const model::TextLine& line : model::collab_property_lines(entry))
         sheet.lines.push_back(i18n::tr_args(line.id, line.args));
+    return sheet;
+}
+
+std::optional<Sheet> availability_sheet(const model::FileEntry& entry) {
+    if (!entry.collab->availability) return std::nullopt;
+    std::vector<std::string> lines = model::availability_lines(*entry.collab->availability);
+    Sheet sheet;
+    sheet.title = i18n::tr_args("files-availability-title", i18n::Args().text("name", entry.name));
+    // The storage line leads as the summary; the rest are the details.
+    sheet.summary = std::move(lines.front());
+    sheet.lines.assign(std::make_move_iterator(lines.begin() + 1), std::make_move_iterator(lines.end()));
     return sheet;
 }
 

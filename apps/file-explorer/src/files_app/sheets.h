@@ -58,5 +58,7 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const vesk_ui::Rect& r
 // --- the sheets of the shell ---------------------------------------------
 Sheet properties_sheet(const model::FileEntry& entry);
 Sheet shortcuts_sheet();
+// None for an entry without an availability projection.
+std::optional<Sheet> availability_sheet(const model::FileEntry& entry);
 
 }  // namespace file_explorer::files_app

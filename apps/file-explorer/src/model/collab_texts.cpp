@@ -38,7 +38,49 @@ std::string residency_text(const Residency& residency) {
     return i18n::tr("files-residency-metadata-only");
 }
 
+std::string storage_text(const Residency& residency) {
+    if (const auto* partial = std::get_if<PartlyResident>(&residency))
+        return i18n::tr_args("files-partly-stored",
+                             i18n::Args().number("bytes", static_cast<double>(partial->resident_bytes)));
+    if (const auto* resident = std::get_if<Resident>(&residency))
+        return i18n::tr_args("files-stored", i18n::Args().number("bytes", static_cast<double>(resident->bytes)));
+    return i18n::tr("files-not-stored");
+}
+
+const char* policy_id(const AvailabilityProjection& a) {
+    if (a.policy == StoragePolicy::Automatic) return "files-automatic-storage";
+    return a.policy_inherited ? "files-kept-offline-parent" : "files-kept-offline";
+}
+
+std::string replica_text(const ReplicaEvidence& replicas) {
+    const auto* known = std::get_if<ReplicasKnown>(&replicas);
+    if (!known) return i18n::tr("files-replica-unverified");
+    return i18n::tr_args("files-replica-counts", i18n::Args()
+                                                     .number("reachable", static_cast<double>(known->reachable))
+                                                     .number("durable", static_cast<double>(known->durable)));
+}
+
+const char* phase_id(TransferPhase phase) {
+    switch (phase) {
+        case TransferPhase::Queued: return "files-transfer-queued";
+        case TransferPhase::Downloading: return "files-transfer-downloading";
+        case TransferPhase::Uploading: return "files-transfer-uploading";
+        case TransferPhase::Verifying: return "files-transfer-verifying";
+        case TransferPhase::Idle: break;
+    }
+    return "files-transfer-idle";
+}
+
+std::string transfer_text(const ProjectedTransfer& transfer) {
+    if (transfer.last_error) return *transfer.last_error;
+    return i18n::tr_args("files-transfer-state", i18n::Args().text("state", i18n::tr(phase_id(transfer.phase))));
+}
+
 }  // namespace
+
+std::vector<std::string> availability_lines(const AvailabilityProjection& a) {
+    return {storage_text(a.residency), i18n::tr(policy_id(a)), replica_text(a.replicas), transfer_text(a.transfer)};
+}
 
 std::string duration_text(std::uint64_t milliseconds) {
     std::uint64_t seconds = milliseconds / 1000;

@@ -17,6 +17,11 @@ struct TextLine {
     i18n::Args args;
 };
 
+// The lines of an availability panel, formatted, in order: storage, policy,
+// replicas, transfer. A failed transfer shows the service's error text as
+// it came.
+std::vector<std::string> availability_lines(const AvailabilityProjection& availability);
+
 // The collaborative property lines, in order, each only when its source is
 // present: record, content hash, media properties, residency, sharing,
 // history.
