@@ -278,6 +278,18 @@ TEST_F(MenuWidgetTest, SecondaryPressOpensTheItemMenuAndAPressRunsAnEntry) {
     EXPECT_EQ(w.open_main_menu()->menu_rect().origin(), b.center());
 }
 
+TEST_F(MenuWidgetTest, APressWithoutAMoveBeforeItOpensTheMenuWhereItIs) {
+    for (const char* f : {"a.txt", "b.txt"}) write(work(f));
+    auto& w = open(work());
+    for (const vesk_ui::Point at : {vesk_ui::Point{500, 400}, row("b.txt").center()}) {
+        send(pointer(vesk_ui::PointerKind::Down, at, vesk_ui::Button::Secondary));
+        send(pointer(vesk_ui::PointerKind::Up, at, vesk_ui::Button::Secondary));
+        ASSERT_NE(w.open_main_menu(), nullptr);
+        EXPECT_EQ(w.open_main_menu()->menu_rect().origin(), at);
+        w.close_menus();
+    }
+}
+
 TEST_F(MenuWidgetTest, NewFileOpensTheTemplatesBesideTheMenu) {
     write(root_ / "Templates" / "Memo.txt");
     write(root_ / "Templates" / "Letter.odt");

@@ -44,6 +44,15 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
         if (active_drag_ && !active_drag_->client_drag) redraw_ = ctx.redraw = true;
         hold_bubble(event_time());
     }
+    // A press tells where the pointer is, also without a move before it (a
+    // touch, or a window that opened under a resting pointer): the menus it
+    // opens are placed there.
+    if (const auto* p = event.pointer(); p && p->kind == vesk_ui::PointerKind::Down) {
+        const auto pos = p->logical();
+        last_pointer_x_ = pos.x;
+        last_pointer_y_ = pos.y;
+        pointer_in_window_ = true;
+    }
     // A pointer that leaves the window, also from over the bubble, holds
     // nothing: the last position stays, but it is no longer where the pointer is.
     if (const auto* p = event.pointer(); p && p->kind == vesk_ui::PointerKind::Leave) {
