@@ -13,6 +13,7 @@
 namespace {
 
 using e2e::AutomatedProgram;
+using e2e::find_node;
 using e2e::TempFolder;
 using nlohmann::json;
 
@@ -54,14 +55,6 @@ json invoke(AutomatedProgram& program, const json& resource, const std::string& 
                                     {"resource", resource["id"]},
                                     {"payload", op["payload"]}});
     return json{{"ok", false}, {"error", "not offered: " + name}};
-}
-
-const json* find_node(const json& node, const std::function<bool(const json&)>& match) {
-    if (match(node)) return &node;
-    if (node.contains("children"))
-        for (const json& child : node["children"])
-            if (const json* found = find_node(child, match)) return found;
-    return nullptr;
 }
 
 // The row's spoken description after the program read the folder again.

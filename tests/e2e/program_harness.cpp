@@ -169,4 +169,13 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() { std::filesystem::remove_all(path); }
 
+const nlohmann::json* find_node(const nlohmann::json& node,
+                               const std::function<bool(const nlohmann::json&)>& match) {
+    if (match(node)) return &node;
+    if (node.contains("children"))
+        for (const nlohmann::json& child : node["children"])
+            if (const nlohmann::json* found = find_node(child, match)) return found;
+    return nullptr;
+}
+
 }  // namespace e2e

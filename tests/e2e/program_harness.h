@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,5 +45,8 @@ struct TempFolder {
     ~TempFolder();
     std::string path;
 };
+
+// The first node of an accessibility tree, depth first, that `match` accepts.
+const nlohmann::json* find_node(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& match);
 
 }  // namespace e2e

@@ -286,18 +286,7 @@ TEST(ProgramAutomation, TheDoorKeepsItsContract) {
     EXPECT_FALSE(program.snapshot()["has_error"].get<bool>());
 }
 
-namespace {
-
-// The first node of the tree, depth first, that `match` accepts.
-const json* find_node(const json& node, const std::function<bool(const json&)>& match) {
-    if (match(node)) return &node;
-    if (node.contains("children"))
-        for (const json& child : node["children"])
-            if (const json* found = find_node(child, match)) return found;
-    return nullptr;
-}
-
-}  // namespace
+using e2e::find_node;
 
 // Rows carry their "file_row:" regions as identifiers, and presses in the
 // inline rename field edit the name instead of opening or dragging the item.

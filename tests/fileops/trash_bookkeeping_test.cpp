@@ -23,12 +23,6 @@ using namespace trash_test;
 
 namespace {
 
-std::string counted(const char* id, int count) { return i18n::tr_args(id, i18n::Args().number("count", count)); }
-
-std::string with_error(const char* id, const std::string& error) {
-    return i18n::tr_args(id, i18n::Args().text("error", error));
-}
-
 mode_t mode_of(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;

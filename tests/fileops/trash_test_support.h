@@ -20,6 +20,8 @@
 
 #include "scratch_dir.h"
 
+#include "i18n/i18n.h"
+
 namespace trash_test {
 
 // Points XDG_DATA_HOME at `path` while it lives.
@@ -172,6 +174,14 @@ inline ProgramResult run_program(const std::vector<std::string>& argv, const std
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// A catalog message with a count, or with an error text, as the Trash shows it.
+inline std::string counted(const char* id, int count) {
+    return file_explorer::i18n::tr_args(id, file_explorer::i18n::Args().number("count", count));
+}
+inline std::string with_error(const char* id, const std::string& error) {
+    return file_explorer::i18n::tr_args(id, file_explorer::i18n::Args().text("error", error));
 }
 
 }  // namespace trash_test

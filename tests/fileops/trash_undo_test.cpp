@@ -14,12 +14,6 @@ using namespace trash_test;
 
 namespace {
 
-std::string counted(const char* id, int count) { return i18n::tr_args(id, i18n::Args().number("count", count)); }
-
-std::string with_error(const char* id, const std::string& error) {
-    return i18n::tr_args(id, i18n::Args().text("error", error));
-}
-
 TEST(TrashUndo, RecordFromSnapshots) {
     using Snapshot = std::optional<std::vector<std::string>>;
     struct Case {
