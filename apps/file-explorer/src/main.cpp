@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "native_fixture/decoders.h"
 #include "native_fixture/shot_scene.h"
+#include "runtime_portal/runtime_portal.h"
 #include "vesk_ui/launch.h"
 #include "vesk_ui/persist.h"
 
@@ -93,6 +94,8 @@ vesk_ui::launch::Description make_description() {
 
 int main() {
     spdlog::set_level(spdlog::level::info);
+    // Before the toolkit starts anything that could inherit the descriptors.
+    runtime_portal::take_handover();
     auto description = make_description();
     if (auto result = vesk_ui::launch::run(description); !result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());
