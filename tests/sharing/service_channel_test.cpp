@@ -236,8 +236,10 @@ TEST(ReceivedChannel, BadDescriptorsAreRefusedBeforeAnyWrite) {
     files_test::TempDir dir;
     const int file = ::open((dir / "regular").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     ASSERT_GE(file, 0);
-    int closed = ::dup(file);
-    ::close(closed);
+    // A number far above those in use, as a freed low one would be reused by
+    // the request's own descriptors.
+    const int closed = static_cast<int>(::sysconf(_SC_OPEN_MAX)) - 1;
+    ASSERT_EQ(::fcntl(closed, F_GETFD), -1);
     const std::pair<std::map<std::string, int>, const char*> cases[] = {
         {{}, "files-received-not-available"},
         {{{"other", file}}, "files-received-not-available"},
