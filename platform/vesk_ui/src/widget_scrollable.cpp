@@ -29,8 +29,16 @@ Scrollable& Scrollable::set_horizontal(bool enabled) {
 }
 
 Size Scrollable::max_offset() const {
-    return {std::max(0.0f, content_size_.width - bounds_.width()),
-            std::max(0.0f, content_size_.height - bounds_.height())};
+    return {std::max(0.0f, content_size_.width - bounds_.width()), std::max(0.0f, scroll_height() - bounds_.height())};
+}
+
+float Scrollable::scroll_height() const { return std::max(content_size_.height, natural_height_ + bottom_room_); }
+
+void Scrollable::set_bottom_room(float room) {
+    room = std::isfinite(room) ? std::max(0.0f, room) : 0.0f;
+    if (room == bottom_room_) return;
+    bottom_room_ = room;
+    set_offset(offset_);
 }
 
 void Scrollable::store() {
@@ -61,7 +69,8 @@ void Scrollable::apply_layout(const Rect& bounds) {
     // tall it is; horizontal scrolling also lets it be wider.
     Size wanted = child_->measure({horizontal_ ? INFINITY : width, INFINITY});
     float cw = horizontal_ ? std::max(width, std::isfinite(wanted.width) ? wanted.width : width) : width;
-    float ch = std::max(height, std::isfinite(wanted.height) ? wanted.height : height);
+    natural_height_ = std::isfinite(wanted.height) ? wanted.height : height;
+    float ch = std::max(height, natural_height_);
     content_size_ = {cw, ch};
     set_offset(offset_);
 }
@@ -92,9 +101,9 @@ Rect Scrollable::track_rect() const {
 
 std::optional<Rect> Scrollable::thumb_rect() const {
     float max = max_offset().height;
-    if (max <= 0 || content_size_.height <= 0) return std::nullopt;
+    if (max <= 0 || scroll_height() <= 0) return std::nullopt;
     Rect track = track_rect();
-    float len = std::max(min_thumb, track.height() * bounds_.height() / content_size_.height);
+    float len = std::max(min_thumb, track.height() * bounds_.height() / scroll_height());
     len = std::min(len, track.height());
     float top = track.top + (track.height() - len) * (offset_.y / max);
     return Rect{track.left, top, track.right, top + len};

@@ -206,6 +206,10 @@ public:
     std::optional<vesk_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view node_id, vesk_ui::SemanticAction action) override;
     std::string automation_snapshot() const override;
+    // The shown folder's name, then the program's: "Documents — Files".
+    std::string window_title() const override;
+    // How far the list reserves room below its last row for the status pill.
+    float status_room() const;
     std::vector<vesk_actions::Resource> resources() override;
     std::optional<vesk_actions::Resource> resource(std::string_view id) override;
     vesk_actions::InvokeOutcome invoke_resource_operation_v2(const vesk_actions::Invocation& inv) override;
