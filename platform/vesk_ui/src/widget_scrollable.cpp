@@ -34,11 +34,17 @@ Size Scrollable::max_offset() const {
 
 float Scrollable::scroll_height() const { return std::max(content_size_.height, natural_height_ + bottom_room_); }
 
+// Less room never moves the content: while the end of the room is in view,
+// the room stays until it is scrolled away. Before the first layout the room
+// is only kept, so that the first layout does not clamp an offset that
+// reaches into it.
 void Scrollable::set_bottom_room(float room) {
     room = std::isfinite(room) ? std::max(0.0f, room) : 0.0f;
+    const bool laid_out = bounds_.height() > 0;
+    if (laid_out) room = std::max(room, offset_.y + bounds_.height() - natural_height_);
     if (room == bottom_room_) return;
     bottom_room_ = room;
-    set_offset(offset_);
+    if (laid_out) set_offset(offset_);
 }
 
 void Scrollable::store() {

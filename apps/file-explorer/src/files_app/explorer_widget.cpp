@@ -169,6 +169,8 @@ void FileExplorerWidget::build_body() {
     file_view_ = view.get();
     scroller_ = std::make_unique<vesk_ui::widgets::Scrollable>(std::move(view));
     scroller_->with_persisted_offset(&offset_x_, &offset_y_);
+    // A rebuilt list keeps the room the last one had, so its offset stays.
+    scroller_->set_bottom_room(list_room_);
 }
 
 vesk_ui::Size FileExplorerWidget::measure(vesk_ui::Size available) { return available; }
@@ -183,6 +185,7 @@ void FileExplorerWidget::apply_layout(const vesk_ui::Rect& bounds) {
     if (chrome_.toolbar().take_structure_dirty()) redraw_ = true;
     if (scroller_ && file_view_) {
         scroller_->set_bottom_room(status_room());
+        list_room_ = scroller_->bottom_room();
         file_view_->set_viewport(scroller_->viewport());
     }
 }

@@ -367,6 +367,8 @@ private:
     vesk_ui::InteractionEnvironment env_;
     vesk_ui::Clock::time_point refresh_deadline_;
     vesk_ui::Clock::time_point now_;
+    // The room below the list's last row at the last layout (status_room).
+    float list_room_ = 0;
 
     // Children, rebuilt by build_layout.
     std::unique_ptr<vesk_ui::widgets::Scrollable> scroller_;

@@ -36,6 +36,7 @@ public:
     Size max_offset() const;
     // Extra room below the content's end, so that its last lines can be
     // scrolled clear of something floating over the viewport's bottom.
+    // Lowering it keeps as much as the current view reaches into.
     void set_bottom_room(float room);
     float bottom_room() const { return bottom_room_; }
 
