@@ -71,7 +71,9 @@ TEST_F(GermanChromeTest, MenusShowEveryLabelWhole) {
             const auto& item = menu->item(i);
             if (item.separator()) continue;
             EXPECT_NE(p.find_text(item.label), nullptr) << item.label;
-            if (!item.hint.empty()) EXPECT_NE(p.find_text(item.hint), nullptr) << item.hint;
+            if (!item.hint.empty()) {
+                EXPECT_NE(p.find_text(item.hint), nullptr) << item.hint;
+            }
         }
         EXPECT_LE(menu->menu_rect().right, c.width);
         EXPECT_GE(menu->menu_rect().left, 0);

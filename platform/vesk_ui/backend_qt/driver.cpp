@@ -53,7 +53,7 @@ void Driver::set_viewport(Size logical, float scale, bool request) {
     scale_ = scale;
     if (scale_changed || !environment_sent_) {
         environment_sent_ = true;
-        InteractionEnvironment env{scale_, gesture::multi_click_interval()};
+        InteractionEnvironment env{1.0f, gesture::multi_click_interval()};
         guarded("set_interaction_environment", [&] { root_->set_interaction_environment(env); });
     }
     layout_dirty_ = true;
