@@ -24,11 +24,7 @@ namespace i18n = file_explorer::i18n;
 
 class GermanChromeTest : public OverlayTest {
 protected:
-    vesk_ui::RecordingPainter frame() {
-        vesk_ui::RecordingPainter p;
-        widget_->draw(p, {vesk_ui::Theme::dark(), vesk_ui::Clock::now(), 1.0f});
-        return p;
-    }
+    vesk_ui::RecordingPainter frame() { return draw_at(vesk_ui::Clock::now()); }
 };
 
 TEST_F(GermanChromeTest, RunsInGerman) {

@@ -20,11 +20,8 @@ protected:
     // A frame once the pill has faded in.
     vesk_ui::RecordingPainter frame() {
         const auto now = vesk_ui::Clock::now();
-        vesk_ui::RecordingPainter first;
-        widget_->draw(first, {vesk_ui::Theme::dark(), now, 1.0f});
-        vesk_ui::RecordingPainter p;
-        widget_->draw(p, {vesk_ui::Theme::dark(), now + std::chrono::milliseconds(500), 1.0f});
-        return p;
+        draw_at(now);
+        return draw_at(now + std::chrono::milliseconds(500));
     }
     vesk_ui::Rect viewport() const {
         const auto snapshot = nlohmann::json::parse(widget_->automation_snapshot());
