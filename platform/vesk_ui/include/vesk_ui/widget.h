@@ -42,10 +42,6 @@ struct EventContext {
 
 // Facts about the desktop that widgets need.
 struct InteractionEnvironment {
-    // The interface scale: layout units that widgets multiply by it grow
-    // with it. It is not the display's pixel density, which the painter
-    // and the pointer events carry (a HiDPI screen would otherwise scale
-    // those widgets twice). This toolkit offers no interface scale yet: 1.
     float scale = 1.0f;
     std::chrono::milliseconds multi_click_interval{400};
 };
