@@ -339,8 +339,8 @@ TEST_F(ChromeDoor, TitleFavouriteEntriesAndSortChecks) {
         EXPECT_EQ(ok(c, {{"op", "title"}}), "home \u2014 Files");
 
         auto menu_for = [&](const std::string& name) {
-            const json* row = find_node(ok(c, {{"op", "accessibility"}}),
-                                        [&](const json& n) { return n.value("id", "") == "file_row:" + name; });
+            const json tree = ok(c, {{"op", "accessibility"}});
+            const json* row = find_node(tree, [&](const json& n) { return n.value("id", "") == "file_row:" + name; });
             EXPECT_NE(row, nullptr) << name;
             if (!row) return std::vector<std::string>{};
             const float x = centre_x(*row), y = centre_y(*row);
@@ -372,7 +372,8 @@ TEST_F(ChromeDoor, TitleFavouriteEntriesAndSortChecks) {
         };
         folder_command("grid");
         folder_command("sort-modified");
-        const json* sort = by_label(ok(c, {{"op", "accessibility"}}), "Sort by");
+        const json toolbar = ok(c, {{"op", "accessibility"}});
+        const json* sort = by_label(toolbar, "Sort by");
         ASSERT_NE(sort, nullptr);
         const float x = centre_x(*sort), y = centre_y(*sort);
         ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}});
@@ -390,8 +391,8 @@ TEST_F(ChromeDoor, TitleFavouriteEntriesAndSortChecks) {
 
         // Opening a folder names it in the title.
         folder_command("list");
-        const json* docs = find_node(ok(c, {{"op", "accessibility"}}),
-                                     [](const json& n) { return n.value("id", "") == "file_row:Documents"; });
+        const json listing = ok(c, {{"op", "accessibility"}});
+        const json* docs = find_node(listing, [](const json& n) { return n.value("id", "") == "file_row:Documents"; });
         ASSERT_NE(docs, nullptr);
         ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", centre_x(*docs)}, {"y", centre_y(*docs)}});
         ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", centre_x(*docs)}, {"y", centre_y(*docs)}});
