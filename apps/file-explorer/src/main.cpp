@@ -87,6 +87,12 @@ vesk_ui::launch::Description make_description() {
     d.initial_window_size = [] { return vesk_ui::Size{1280, 800}; };
     d.second_callback = [] { return 1; };
     d.open_persisted = open_persisted;
+    d.version = FILES_VERSION;
+    d.option_help = {
+        {"--open-share-stdin", "open the shared-file link read from standard input"},
+        {"--size", "window size of the screenshot, as WIDTHxHEIGHT"},
+        {"--path", "the folder the screenshot shows"},
+    };
     return d;
 }
 
