@@ -1,7 +1,8 @@
 #include "native_fixture/workspace_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
@@ -37,6 +38,15 @@ struct FixtureTest : ::testing::Test {
         return outcome.entries;
     }
 };
+
+// ext4 counts an attribute block in st_blocks, so ask for data instead.
+bool holds_data(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    off_t data = ::lseek(fd, 0, SEEK_DATA);
+    ::close(fd);
+    return data >= 0;
+}
 
 ssize_t attribute_size(const std::string& path, const char* name) {
     return ::lgetxattr(path.c_str(), name, nullptr, 0);
@@ -100,9 +110,7 @@ TEST_F(FixtureTest, ThumbnailsFsPublishesPicturesOfFilesWithoutContent) {
 
     std::set<model::ContentHash> hashes;
     for (const model::FileEntry& e : entries) {
-        struct stat st {};
-        ASSERT_EQ(::lstat(e.path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_blocks, 0) << e.name << " holds data";
+        EXPECT_FALSE(holds_data(e.path)) << e.name;
         EXPECT_GT(e.size, 1'000'000u) << e.name;
         EXPECT_EQ(e.sync_state, model::SyncState::Projected) << e.name;
         ASSERT_TRUE(e.collab->content_hash) << e.name;
