@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model/file_entry.h"
 
@@ -34,25 +36,45 @@ TEST(EntryBadge, FollowsTheStateTable) {
         return s;
     };
     using enum BadgeTone;
-    struct Case { const char* what; EntryState state; std::optional<Badge> badge; };
+    // The badge, and the words the description gives after "file".
+    struct Case { const char* what; EntryState state; std::optional<Badge> badge; std::vector<std::string> words; };
+    const std::string unknown = "files-a11y-replica-unknown";
     const Case cases[] = {
-        {"sync local", sync(LocalSync::Local), Badge{U'9', A}},
-        {"sync projected", sync(LocalSync::Projected), Badge{U'G', A}},
-        {"sync downloading", sync(LocalSync::Downloading), Badge{U'W', B}},
-        {"sync unknown", sync(LocalSync::Unknown), std::nullopt},
-        {"failed", avail([](auto& a) { a.transfer_failed = true; a.phase = TransferPhase::Uploading; }), Badge{U'V', B}},
-        {"not resident", avail([](auto& a) { a.residency = Residency::None; }), Badge{U'G', A}},
-        {"partial", avail([](auto& a) { a.residency = Residency::Partial; }), Badge{U'W', A}},
-        {"kept offline", avail([](auto& a) { a.kept_offline = true; a.replicas_known = true; a.durable_replicas = 2; }), Badge{U'6', B}},
-        {"durable", avail([](auto& a) { a.replicas_known = true; a.durable_replicas = 1; }), Badge{char32_t{11}, A}},
-        {"not durable", avail([](auto& a) { a.replicas_known = true; }), Badge{U'F', B}},
-        {"replicas unknown", avail([](auto&) {}), Badge{U'F', A}},
-        {"downloading", avail([](auto& a) { a.phase = TransferPhase::Downloading; }), Badge{U'W', B}},
-        {"uploading", avail([](auto& a) { a.phase = TransferPhase::Uploading; }), Badge{U'Q', B}},
-        {"queued", avail([](auto& a) { a.phase = TransferPhase::Queued; }), Badge{U'L', B}},
-        {"verifying", avail([](auto& a) { a.phase = TransferPhase::Verifying; }), Badge{U'L', B}},
+        {"sync local", sync(LocalSync::Local), Badge{U'9', A}, {"files-a11y-available-offline"}},
+        {"sync projected", sync(LocalSync::Projected), Badge{U'G', A}, {"files-a11y-online-only"}},
+        {"sync downloading", sync(LocalSync::Downloading), Badge{U'W', B}, {"files-a11y-downloading"}},
+        {"sync unknown", sync(LocalSync::Unknown), std::nullopt, {}},
+        {"failed", avail([](auto& a) { a.transfer_failed = true; a.phase = TransferPhase::Uploading; }), Badge{U'V', B},
+         {"files-a11y-transfer-failed", unknown}},
+        {"not resident", avail([](auto& a) { a.residency = Residency::None; }), Badge{U'G', A},
+         {"files-a11y-online-only", unknown}},
+        {"partial", avail([](auto& a) { a.residency = Residency::Partial; }), Badge{U'W', A},
+         {"files-a11y-partly-offline", unknown}},
+        {"kept offline", avail([](auto& a) { a.kept_offline = true; a.replicas_known = true; a.durable_replicas = 2; }),
+         Badge{U'6', B}, {"files-a11y-available-offline", "files-a11y-kept-offline", "files-a11y-durably-replicated"}},
+        {"durable", avail([](auto& a) { a.replicas_known = true; a.durable_replicas = 1; }), Badge{char32_t{11}, A},
+         {"files-a11y-available-offline", "files-a11y-durably-replicated"}},
+        {"not durable", avail([](auto& a) { a.replicas_known = true; }), Badge{U'F', B},
+         {"files-a11y-available-offline", "files-a11y-not-durably-replicated"}},
+        {"replicas unknown", avail([](auto&) {}), Badge{U'F', A}, {"files-a11y-available-offline", unknown}},
+        {"downloading", avail([](auto& a) { a.phase = TransferPhase::Downloading; }), Badge{U'W', B},
+         {"files-a11y-downloading", unknown}},
+        {"uploading", avail([](auto& a) { a.phase = TransferPhase::Uploading; }), Badge{U'Q', B},
+         {"files-a11y-uploading", unknown}},
+        {"queued", avail([](auto& a) { a.phase = TransferPhase::Queued; }), Badge{U'L', B},
+         {"files-a11y-transfer-queued", unknown}},
+        {"verifying", avail([](auto& a) { a.phase = TransferPhase::Verifying; }), Badge{U'L', B},
+         {"files-a11y-verifying", unknown}},
     };
-    for (const Case& c : cases) EXPECT_EQ(badge_for(c.state), c.badge) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(badge_for(c.state), c.badge) << c.what;
+        std::vector<std::string> words;
+        for (const MessagePart& p : description_parts(c.state, 1)) words.push_back(p.id);
+        ASSERT_FALSE(words.empty()) << c.what;
+        EXPECT_EQ(words.front(), "files-a11y-file") << c.what;
+        words.erase(words.begin());
+        EXPECT_EQ(words, c.words) << c.what;
+    }
 
     // An availability record wins over the sync state.
     EntryState both = sync(LocalSync::Local);

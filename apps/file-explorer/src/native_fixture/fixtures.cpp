@@ -1,11 +1,12 @@
 #include "native_fixture/fixtures.h"
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "fileops/archive_compress.h"
+#include "native_fixture/fixture_files.h"
 #include "native_fixture/pictures.h"
+#include "native_fixture/workspace_fixtures.h"
 #include "vesk_ui/image_codec.h"
 
 namespace file_explorer::native_fixture {
@@ -13,12 +14,6 @@ namespace file_explorer::native_fixture {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& path, const std::string& content) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::optional<std::string> archive_fixture() {
     const fs::path tmp = fs::temp_directory_path();
@@ -74,10 +69,11 @@ void write_epub(const fs::path& target, const fs::path& staging) {
 }
 
 std::optional<std::string> thumbnails_fixture() {
-    const fs::path dir = fs::temp_directory_path() / "vesk-files-thumbnails-demo";
+    auto made = fresh_temp_folder("vesk-files-thumbnails-demo");
+    if (!made) return std::nullopt;
+    const fs::path dir = *made;
     std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (!fs::create_directories(dir / "Camera Roll", ec)) return std::nullopt;
+    fs::create_directories(dir / "Camera Roll", ec);
     write_bytes(dir / "sunset.png", vesk_ui::image_codec::encode_png(make_picture(Scene::Sunset, 640, 420)));
     write_bytes(dir / "harbour.jpg", vesk_ui::image_codec::encode_jpeg(make_picture(Scene::Harbour, 640, 420)));
     write_bytes(dir / "forest-path.png", vesk_ui::image_codec::encode_png(make_picture(Scene::Forest, 420, 560)));
@@ -100,6 +96,8 @@ std::optional<std::string> thumbnails_fixture() {
 std::optional<std::string> prepare_fixture(const std::string& scene) {
     if (scene == "archive" || scene == "archive-menu") return archive_fixture();
     if (scene == "thumbnails") return thumbnails_fixture();
+    if (scene == "sync") return sync_fixture();
+    if (scene == "thumbnails-fs") return thumbnails_fs_fixture();
     return std::nullopt;
 }
 
