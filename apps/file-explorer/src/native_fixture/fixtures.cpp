@@ -1,6 +1,7 @@
 #include "native_fixture/fixtures.h"
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "fileops/archive_compress.h"
@@ -81,10 +82,11 @@ std::optional<std::string> thumbnails_fixture() {
     write_bytes(dir / "study.png", vesk_ui::image_codec::encode_png(make_picture(Scene::Study, 640, 400)));
     write_file(dir / "Field guide.pdf", one_page_pdf());
     write_epub(dir / "The Lantern-Keeper.epub", fs::temp_directory_path() / "vesk-files-epub.staging");
-    const std::pair<const char*, const char*> others[] = {
-        {"launch-clip.mp4", "\0\0\0\x18" "ftypmp42"}, {"release.zip", "PK\x05\x06"},
+    using namespace std::string_view_literals;  // the magic numbers hold NUL bytes
+    const std::pair<const char*, std::string_view> others[] = {
+        {"launch-clip.mp4", "\0\0\0\x18" "ftypmp42"sv}, {"release.zip", "PK\x05\x06"},
         {"main.rs", "fn main() {\n    println!(\"hello\");\n}\n"}, {"Report.docx", "PK"},
-        {"README.md", "# Demo\n\nFiles of every kind.\n"}, {"Inter.ttf", "\0\x01\0\0"},
+        {"README.md", "# Demo\n\nFiles of every kind.\n"}, {"Inter.ttf", "\0\x01\0\0"sv},
         {"Budget.xlsx", "PK"}, {"theme.mp3", "ID3"}, {"config.json", "{\"theme\": \"dark\"}\n"},
     };
     for (auto [name, content] : others) write_file(dir / name, content);
