@@ -54,7 +54,9 @@ TEST(WorkspaceHistory, ControlRequestsAreCheckedThenApplied) {
         const std::string before = item.raw["user.vesk.history"];
         const HistoryAnswer answer = answer_history(item, kHistoryControlName, c.value, 7);
         EXPECT_EQ(answer.error, c.error) << c.name;
-        if (c.error) EXPECT_EQ(item.raw["user.vesk.history"], before) << c.name;
+        if (c.error) {
+            EXPECT_EQ(item.raw["user.vesk.history"], before) << c.name;
+        }
     }
     Item item = item_with_conflict("Open");
     ASSERT_EQ(answer_history(item, kHistoryControlName, resolve(kConflict), 7).error, 0);

@@ -58,7 +58,7 @@ int resolve(Item& item, const ct::ResolveConflictV1& request, std::string_view w
 HistoryAnswer control(Item& item, std::string_view value, std::uint64_t now) {
     const auto request = ct::parse_history_control(value);
     if (!request || request->schema_version != 1) return {EINVAL, std::nullopt};
-    if (const auto* r = std::get_if<ct::ResolveConflictV1>(&request->operation)) return {resolve(item, *r, value, now)};
+    if (const auto* r = std::get_if<ct::ResolveConflictV1>(&request->operation)) return {resolve(item, *r, value, now), std::nullopt};
     auto content = version_content(item, std::get<ct::RestoreVersionV1>(request->operation).version_id);
     if (!content) return {ENODATA, std::nullopt};
     return {0, std::move(content)};
