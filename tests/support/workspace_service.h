@@ -154,6 +154,11 @@ public:
         return {};
     }
 
+    // Lets every attribute access held by a "hold" fault go on.
+    void release_holds() const {
+        if (pid_ > 0) ::kill(pid_, SIGUSR2);
+    }
+
     std::vector<nlohmann::json> journal() const {
         std::vector<nlohmann::json> lines;
         std::ifstream in(journal_path());

@@ -114,7 +114,7 @@ TEST(WorkspaceServiceMount, RefusesWritesOfItsOwnNames) {
     const std::string a = ws.mount("a.txt");
     EXPECT_EQ(set(a, "user.vesk.availability", "{}"), EPERM);
     EXPECT_EQ(set(a, "user.vesk.sync", "local"), EPERM);
-    EXPECT_EQ(set(a, "user.vesk.history-control", "x"), EOPNOTSUPP);
+    EXPECT_EQ(set(a, "user.vesk.not-a-control", "x"), EOPNOTSUPP);
     EXPECT_NE(::lremovexattr(a.c_str(), "user.vesk.sync"), 0);
     EXPECT_EQ(errno, EPERM);
     const auto journal = ws.journal();

@@ -47,6 +47,16 @@ TEST(WorkspaceSeed, ReadsEveryKey) {
     EXPECT_EQ(i.raw.at("user.vesk.record-id"), std::string("\x00\xff\x10", 3));
 }
 
+TEST(WorkspaceSeed, FaultsByAttribute) {
+    const auto seed = parse_seed(
+        R"({"items": {"a": {"faults": {"user.kiv.history-review": 16, "user.vesk.history-control": "hold"}}}})", ".");
+    ASSERT_TRUE(seed) << seed.error();
+    const auto& faults = seed->at(0).item.faults;
+    EXPECT_EQ(faults.at("user.kiv.history-review").error, 16);
+    EXPECT_FALSE(faults.at("user.kiv.history-review").hold);
+    EXPECT_TRUE(faults.at("user.vesk.history-control").hold);
+}
+
 TEST(WorkspaceSeed, UploadingAndQueuedResidentItemsUpload) {
     const auto seed = parse_seed(R"({"items": {"a": {"phase": "uploading"}, "b": {"phase": "queued"},
                                                "c": {"phase": "queued", "residency": "not_resident"}}})", ".");
@@ -91,6 +101,9 @@ TEST(WorkspaceSeed, MistakesAreErrors) {
         R"({"items": {"a": {"replicas": {"reachable": 1}}}})",
         R"({"items": {"a": {"blob": 1}}})",
         R"({"items": {"a": {"hold": "yes"}}})",
+        R"({"items": {"a": {"faults": {"user.kiv.history-review": 0}}}})",
+        R"({"items": {"a": {"faults": {"user.kiv.history-review": "wait"}}}})",
+        R"({"items": {"a": {"faults": []}}})",
         R"({"items": {"a": {"last_error": 5}}})",
         R"({"items": {"a": {"attributes": {"user.vesk.x": {"hex": "abc"}}}}})",
         R"({"items": {"a": {"attributes": {"user.vesk.x": {"hex": "zz"}}}}})",

@@ -29,6 +29,15 @@ std::string journal_line(std::string_view path, std::string_view name, std::stri
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void Journal::record_read(std::string_view path, std::string_view name, std::string_view value, int answer) {
+    if (!file_) return;
+    nlohmann::json line = nlohmann::json::parse(journal_line(path, name, value, answer));
+    line["op"] = "read";
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fflush(file_);
+}
+
 void Journal::record(std::string_view path, std::string_view name, std::string_view value,
                      int answer) {
     if (!file_) return;

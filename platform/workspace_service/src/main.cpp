@@ -2,7 +2,7 @@
 // mounted as a workspace root, that plays the platform's workspace service
 // (see the README's "Workspace service stand-in"). It answers the kernel in
 // one thread; a second thread carries out the accepted requests, one step
-// per --step-ms or per SIGUSR1.
+// per --step-ms or per SIGUSR1; SIGUSR2 releases the accesses held by faults.
 #define FUSE_USE_VERSION 35
 #include <dirent.h>
 #include <fcntl.h>
@@ -251,7 +251,8 @@ fuse_operations operations() {
     return ops;
 }
 
-// Steps every period and on each SIGUSR1, until `stop` is signalled.
+// Steps every period and on each SIGUSR1, releases the holds on each SIGUSR2,
+// until `stop` is signalled.
 void run_steps(std::uint32_t step_ms, int signals, int stop) {
     pollfd fds[2] = {{signals, POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
@@ -261,6 +262,10 @@ void run_steps(std::uint32_t step_ms, int signals, int stop) {
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info;
             (void)!::read(signals, &info, sizeof info);
+            if (info.ssi_signo == SIGUSR2) {
+                g_service->release_holds();
+                continue;
+            }
         }
         const auto count = g_service->step();
         std::fprintf(stdout, "step %llu\n", static_cast<unsigned long long>(count));
@@ -280,10 +285,11 @@ int main(int argc, char** argv) {
     const auto options = parse_options(std::span<const char* const>(argv + 1, argc - 1));
     if (!options) return fail(options.error() + "\n" + kUsage, 2);
 
-    // SIGUSR1 is taken through a descriptor by the step thread only.
+    // SIGUSR1 and SIGUSR2 are taken through a descriptor by the step thread only.
     sigset_t usr1;
     sigemptyset(&usr1);
     sigaddset(&usr1, SIGUSR1);
+    sigaddset(&usr1, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
 
     auto storage = Storage::open(options->backing, options->replicas);
@@ -314,7 +320,11 @@ int main(int argc, char** argv) {
     const int signals = ::signalfd(-1, &usr1, SFD_CLOEXEC);
     const int stop = ::eventfd(0, EFD_CLOEXEC);
     std::thread steps(run_steps, options->step_ms, signals, stop);
-    const int loop = fuse_loop(fs);
+    // Several threads, so that an access held by a fault does not stop the
+    // others.
+    fuse_loop_config loop_config{};
+    loop_config.max_idle_threads = 10;
+    const int loop = fuse_loop_mt(fs, &loop_config);
     const std::uint64_t one = 1;
     (void)!::write(stop, &one, sizeof one);
     steps.join();

@@ -18,7 +18,7 @@ using Result = std::expected<void, std::string>;
 const std::set<std::string> kItemKeys{
     "residency", "resident_bytes", "policy",      "phase",           "progress",
     "last_error", "last_error_at_ms", "replicas", "record_id",       "current_version",
-    "write_errno", "blob",           "attributes", "hold"};
+    "write_errno", "blob",           "attributes", "hold",            "faults"};
 
 std::expected<std::string, std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,6 +171,21 @@ Result read_attributes(const json& o, const std::string& base, Item& item) {
     return {};
 }
 
+Result read_faults(const json& o, Item& item) {
+    if (!o.contains("faults")) return {};
+    if (!o["faults"].is_object()) return std::unexpected("\"faults\" must be an object");
+    for (const auto& [name, v] : o["faults"].items()) {
+        if (v == "hold") {
+            item.faults[name].hold = true;
+            continue;
+        }
+        auto n = unsigned_of(v, "faults");
+        if (!n || *n == 0 || *n > 4095) return std::unexpected(name + ": a fault is an errno or \"hold\"");
+        item.faults[name].error = static_cast<int>(*n);
+    }
+    return {};
+}
+
 // A transfer phase implies what the transfer does.
 Work work_for(const Item& item) {
     switch (item.phase) {
@@ -189,6 +204,7 @@ std::expected<SeedItem, std::string> read_item(const std::string& path, const js
     for (auto step : {read_words, read_numbers, read_error, read_texts})
         if (auto r = step(o, s.item); !r) return std::unexpected(r.error());
     if (auto r = read_attributes(o, base, s.item); !r) return std::unexpected(r.error());
+    if (auto r = read_faults(o, s.item); !r) return std::unexpected(r.error());
     if (o.contains("replicas"))
         if (auto r = read_replicas(o["replicas"], s.item); !r) return std::unexpected(r.error());
     if (o.contains("progress"))

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "workspace_service/control.h"
+#include "workspace_service/history.h"
 #include "workspace_service/projection.h"
 
 namespace workspace_service {
@@ -179,9 +180,37 @@ std::optional<std::string> Service::generated(const std::string& rel, const std:
     return availability_json(item, facts);
 }
 
+int Service::pass_fault(const std::string& rel, const std::string& name) {
+    std::unique_lock lock(mutex_);
+    const auto item = items_.find(rel);
+    if (item == items_.end()) return 0;
+    const auto fault = item->second.faults.find(name);
+    if (fault == item->second.faults.end()) return 0;
+    if (fault->second.error) return fault->second.error;
+    if (fault->second.hold) released_.wait(lock, [&] { return releases_ > 0; });
+    return 0;
+}
+
+void Service::release_holds() {
+    {
+        std::lock_guard lock(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
 std::expected<std::string, int> Service::getxattr(const std::string& path, const std::string& name) {
-    std::lock_guard lock(mutex_);
     const std::string rel = relative(path);
+    const int fault = pass_fault(rel, name);
+    std::lock_guard lock(mutex_);
+    std::expected<std::string, int> value = std::unexpected(fault);
+    if (!fault) value = lookup(rel, name);
+    if (name.starts_with("user.kiv.") || name.starts_with("user.vesk.merge-preflight."))
+        journal_.record_read(path, name, value.value_or(""), value ? 0 : value.error());
+    return value;
+}
+
+std::expected<std::string, int> Service::lookup(const std::string& rel, const std::string& name) {
     const auto st = storage_.lstat(rel);
     if (!st) return std::unexpected(ENOENT);
     if (const Item* item = find(rel))
@@ -260,10 +289,25 @@ void Service::pin_below(const std::string& rel, std::uint64_t now) {
     }
 }
 
+int Service::answer_history_write(const std::string& rel, const std::string& name, std::string_view value) {
+    const auto st = storage_.lstat(rel);
+    if (!st) return ENOENT;
+    if (!S_ISREG(st->st_mode)) return EPERM;
+    const HistoryAnswer answer = answer_history(item_at(rel), name, value, now_ms());
+    if (answer.error || !answer.content) return answer.error;
+    return storage_.replace_content(rel, *answer.content);
+}
+
 int Service::setxattr(const std::string& path, const std::string& name, std::string_view value,
                       int flags) {
-    std::lock_guard lock(mutex_);
     const std::string rel = relative(path);
+    const int fault = pass_fault(rel, name);
+    std::lock_guard lock(mutex_);
+    if (fault || is_history_write(name)) {
+        const int answer = fault ? fault : answer_history_write(rel, name, value);
+        journal_.record(path, name, value, answer);
+        return answer;
+    }
     if (!name.starts_with(kOwnPrefix)) {
         const std::string p = backing_path(storage_, rel);
         return ::lsetxattr(p.c_str(), name.c_str(), value.data(), value.size(), flags) == 0 ? 0 : errno;

@@ -146,6 +146,18 @@ int Storage::make_placeholder(const std::string& rel, std::uint64_t keep) const 
     return keep_times(f.get(), st);
 }
 
+int Storage::replace_content(const std::string& rel, std::string_view bytes) const {
+    Fd f(::openat(fd_, at(rel), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (!f.ok()) return errno;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(f.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 int Storage::fetch(const std::string& rel, const Digest& d) const {
     Fd blob(::open(blob_path(d).c_str(), O_RDONLY | O_CLOEXEC));
     if (!blob.ok()) return EIO;

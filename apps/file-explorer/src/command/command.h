@@ -111,9 +111,12 @@ struct OpenHistoryVersion { std::string version; };
 struct OpenHistoryAlt {};
 struct ShowInActivity { std::string version; };
 struct RestorePreviousVersion { std::string version; };
-// `version` names the other version a merge takes; empty for the others.
-struct ResolveConflict { std::string conflict; std::string strategy; std::string version; };
-struct ReviewMerge { std::string conflict; std::string version; };
+// UUID texts; `strategy` is "KeepCurrent", "UseOther", "KeepBoth" or "Merge";
+// `path` is the file the resolution was offered for, so that it never lands
+// on another file the selection has moved to.
+struct ResolveConflict { std::string conflict; std::string strategy; std::string version; std::string path; };
+// `device`: the key of the device that wrote `version`, as 64 hex digits.
+struct ReviewMerge { std::string conflict; std::string version; std::string device; };
 struct DeclineNearbyOffer {};
 
 // In declaration order; the kebab-case names follow the same order.

@@ -33,7 +33,8 @@ Command SheetAction::command() const {
         case SheetActionKind::DestructiveEviction: return EvictDestructively{paths};
         case SheetActionKind::PermanentDelete: return DeletePermanently{paths};
         case SheetActionKind::EmptyTrash: return EmptyTrash{};
-        case SheetActionKind::ApplySafeMerge: return ResolveConflict{conflict, "merge", version};
+        case SheetActionKind::ApplySafeMerge:
+            return ResolveConflict{conflict, "Merge", version, paths.empty() ? std::string() : paths.front()};
         case SheetActionKind::ChooseNearbyDestination: return ShowNearbyDestinations{transfer};
         case SheetActionKind::RetryNearbyTransfer: return RetryNearby{transfer};
     }

@@ -19,7 +19,7 @@ enum class SheetActionKind : std::uint8_t {
 // The confirm button: what it says and the command it runs.
 struct SheetAction {
     SheetActionKind kind = SheetActionKind::EmptyTrash;
-    std::vector<std::string> paths;  // destructive eviction, permanent delete
+    std::vector<std::string> paths;  // destructive eviction, permanent delete, the file of a merge
     std::string conflict;            // apply safe merge
     std::string version;             // apply safe merge
     std::string transfer;            // nearby destination and retry

@@ -37,6 +37,14 @@ struct TransferError {
     bool truncated = false;
 };
 
+// What an access to one attribute meets before the service looks at it:
+// an errno answered every time, or a hold that keeps every access waiting
+// until the service's holds are released (once, for good).
+struct Fault {
+    int error = 0;
+    bool hold = false;
+};
+
 struct Item {
     std::optional<std::string> record_id;  // hyphenated UUID; none: derived from the inode
     std::optional<std::string> current_version;
@@ -56,6 +64,7 @@ struct Item {
     int write_errno = 0;  // answers every control write when not 0
     bool hold = false;    // the transfer never advances: a stuck one
     std::map<std::string, std::string> raw;  // attribute name -> bytes served verbatim
+    std::map<std::string, Fault> faults;     // attribute name -> fault of its reads and writes
     std::uint64_t changed_at_ms = 0;
 };
 

@@ -1,5 +1,6 @@
-// One JSON line per write of a "user.vesk." attribute: what was asked and
-// what the service answered. Each line is flushed before the write returns,
+// One JSON line per write of a "user.vesk." or history attribute and per read
+// of a history or merge-preflight attribute: what was asked and what the
+// service answered. Each line is flushed before the write returns,
 // so a test that reads the journal after its write sees it.
 #pragma once
 
@@ -20,6 +21,8 @@ public:
     ~Journal();
 
     void record(std::string_view path, std::string_view name, std::string_view value, int answer);
+    // A read: the same line with "op": "read" and the value read.
+    void record_read(std::string_view path, std::string_view name, std::string_view value, int answer);
 
 private:
     explicit Journal(std::FILE* f) : file_(f) {}

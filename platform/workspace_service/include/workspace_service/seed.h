@@ -10,7 +10,9 @@
 // "blob" (store the item's current bytes as a replica before anything else),
 // "attributes" (name -> text, {"hex": …} or
 // {"file": path relative to the seed file}: bytes served verbatim, at most
-// 64 KiB). Unknown keys are errors, so a mistyped seed fails loudly.
+// 64 KiB), "faults" (attribute name -> an errno its reads and writes answer,
+// or "hold": accesses wait until the holds are released). Unknown
+// keys are errors, so a mistyped seed fails loudly.
 #pragma once
 
 #include <cstddef>

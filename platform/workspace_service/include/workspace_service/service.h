@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ public:
 
     // Advances every transfer by one step; gives the number of steps so far.
     std::uint64_t step();
+    // Lets every access held by a fault go on, now and later.
+    void release_holds();
 
     const Storage& storage() const { return storage_; }
 
@@ -65,6 +68,11 @@ private:
     std::optional<std::string> generated(const std::string& rel, const std::string& name,
                                          const struct stat&);
     int answer_write(const std::string& rel, const std::string& name, std::string_view value);
+    int answer_history_write(const std::string& rel, const std::string& name, std::string_view value);
+    std::expected<std::string, int> lookup(const std::string& rel, const std::string& name);
+    // The errno of the attribute's fault, after waiting out its hold; 0 when
+    // the access goes on. Takes the mutex itself.
+    int pass_fault(const std::string& rel, const std::string& name);
     int fetch_now(const std::string& rel, Item&);
     void advance(const std::string& rel, Item&, std::uint64_t now);
     void fail(Item&, std::string text, std::uint64_t now);
@@ -77,6 +85,8 @@ private:
     };
 
     std::mutex mutex_;
+    std::condition_variable released_;
+    std::uint64_t releases_ = 0;  // guarded by mutex_; holds end at the first
     Storage storage_;
     Journal journal_;
     std::map<std::string, Item> items_;   // by path relative to the backing folder

@@ -36,6 +36,8 @@ public:
     int store_blob(const std::string& rel, const Digest&) const;
     // Keeps the size and the modification time; bytes past `keep` become a hole.
     int make_placeholder(const std::string& rel, std::uint64_t keep) const;
+    // Replaces the item's bytes, keeping the file itself.
+    int replace_content(const std::string& rel, std::string_view bytes) const;
     // Writes the blob's bytes back; EIO when the blob is missing or is not
     // the content it is named after.
     int fetch(const std::string& rel, const Digest&) const;

@@ -1,0 +1,96 @@
+#include "workspace_service/history.h"
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "collab_types/history.h"
+#include "workspace_service/storage.h"
+
+namespace workspace_service {
+namespace {
+
+namespace ct = collab_types;
+using nlohmann::json;
+
+constexpr const char* kHistoryName = "user.vesk.history";
+
+std::optional<std::string> version_content(const Item& item, const ct::Uuid& version) {
+    const auto it = item.raw.find(std::string(ct::kHistoryContentPrefix) + ct::format_uuid(version));
+    if (it == item.raw.end()) return std::nullopt;
+    return it->second;
+}
+
+// A version id made from what asked for it, so that a run is repeatable.
+ct::Uuid derived_version(std::string_view seed) {
+    const Digest d = sha256(seed);
+    ct::Uuid out{};
+    std::copy_n(d.begin(), out.size(), out.begin());
+    out[6] = static_cast<std::uint8_t>((out[6] & 0x0F) | 0x40);
+    out[8] = static_cast<std::uint8_t>((out[8] & 0x3F) | 0x80);
+    return out;
+}
+
+int resolve(Item& item, const ct::ResolveConflictV1& request, std::string_view wire, std::uint64_t now) {
+    const auto published = item.raw.find(kHistoryName);
+    if (published == item.raw.end()) return ENOENT;
+    json history = json::parse(published->second, nullptr, false);
+    if (!history.is_object() || !history.contains("conflicts") || !history["conflicts"].is_array()) return ENOENT;
+    for (json& conflict : history["conflicts"]) {
+        const auto id = conflict.contains("id") && conflict["id"].is_string()
+                            ? ct::parse_uuid(conflict["id"].get<std::string>())
+                            : std::nullopt;
+        if (id != request.conflict_id) continue;
+        if (conflict.value("status", "") != "Open") return EALREADY;
+        const bool new_version = request.strategy == ct::ResolutionStrategy::KeepBoth ||
+                                 request.strategy == ct::ResolutionStrategy::Merge;
+        conflict["status"] = "Resolved";
+        conflict["resolution"] = {
+            {"strategy", ct::strategy_name(request.strategy)},
+            {"result", ct::format_uuid(new_version ? derived_version(wire) : request.version_id)},
+            {"actor", {{"person", std::vector<int>(32, 0)}, {"device", std::vector<int>(32, 0)}}},
+            {"timestamp_ms", now}};
+        published->second = history.dump();
+        return 0;
+    }
+    return ENOENT;
+}
+
+HistoryAnswer control(Item& item, std::string_view value, std::uint64_t now) {
+    const auto request = ct::parse_history_control(value);
+    if (!request || request->schema_version != 1) return {EINVAL, std::nullopt};
+    if (const auto* r = std::get_if<ct::ResolveConflictV1>(&request->operation)) return {resolve(item, *r, value, now), std::nullopt};
+    auto content = version_content(item, std::get<ct::RestoreVersionV1>(request->operation).version_id);
+    if (!content) return {ENODATA, std::nullopt};
+    return {0, std::move(content)};
+}
+
+HistoryAnswer restore(Item& item, std::string_view value, std::uint64_t now) {
+    const auto intent = ct::parse_restore_intent(value);
+    if (!intent || !intent->valid()) return {EINVAL, std::nullopt};
+    const std::string result_name = std::string(ct::kHistoryResultPrefix) + ct::format_uuid(intent->intent_id);
+    if (item.raw.contains(result_name)) return {EALREADY, std::nullopt};
+    const auto review = item.raw.find(std::string(ct::kHistoryReviewAttribute));
+    const auto published = review == item.raw.end() ? std::nullopt : ct::parse_history_review(review->second);
+    const auto* current = published ? std::get_if<ct::FileRestoreReviewV1>(&*published) : nullptr;
+    if (!current || *current != intent->review) return {EBUSY, std::nullopt};
+    const auto* op = std::get_if<ct::restore_op::Restore>(&intent->operation);
+    ct::CheckedHistoryResponseV1 response{1, ct::outcome::InvalidRequest{}};
+    std::optional<std::string> content = op ? version_content(item, op->version_id) : std::nullopt;
+    if (op && !content) return {ENODATA, std::nullopt};
+    if (op)
+        response.outcome = ct::outcome::Applied{
+            {intent->intent_id, intent->review.record_id, op->version_id, derived_version(value), now}};
+    item.raw[result_name] = ct::serialize(response);
+    return {0, std::move(content)};
+}
+
+}  // namespace
+
+bool is_history_write(std::string_view name) { return name == kHistoryControlName || name == kHistoryRestoreName; }
+
+HistoryAnswer answer_history(Item& item, std::string_view name, std::string_view value, std::uint64_t now_ms) {
+    if (name == kHistoryControlName) return control(item, value, now_ms);
+    return restore(item, value, now_ms);
+}
+
+}  // namespace workspace_service
