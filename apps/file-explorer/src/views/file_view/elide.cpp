@@ -43,4 +43,21 @@ std::string elide_middle(std::string_view text, float max_width, const vesk_ui::
     return candidate(lo);
 }
 
+std::string visible_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7f) {
+            out.push_back(c);
+            continue;
+        }
+        // U+2400 + c for C0 controls, U+2421 for DEL; all in E2 90 xx.
+        const unsigned symbol = b == 0x7f ? 0x21 : b;
+        out += "\xE2\x90";
+        out.push_back(static_cast<char>(0x80 + symbol));
+    }
+    return out;
+}
+
 }  // namespace file_explorer::views
