@@ -181,7 +181,21 @@ void FileExplorerWidget::apply_layout(const vesk_ui::Rect& bounds) {
     // the toolbar and the scroller or the state view.
     nav_shell()->apply_layout(bounds);
     if (chrome_.toolbar().take_structure_dirty()) redraw_ = true;
+    reveal_cursor();
     if (scroller_ && file_view_) file_view_->set_viewport(scroller_->viewport());
+}
+
+// Once the view is laid out at the current offset: scroll the least that
+// shows the cursor's row (below the sticky header) or cell.
+void FileExplorerWidget::reveal_cursor() {
+    if (!reveal_cursor_ || !scroller_ || !file_view_) return;
+    reveal_cursor_ = false;
+    const auto cursor = selection_.primary();
+    if (!cursor) return;
+    if (auto area = file_view_->reveal_rect(*cursor)) {
+        scroller_->reveal(*area);
+        redraw_ = true;
+    }
 }
 
 std::vector<vesk_ui::Widget*> FileExplorerWidget::children() {
