@@ -35,8 +35,8 @@ TEST(ElideMiddle, KeepsTheEndLongest) {
 
 TEST(VisibleName, ControlCharactersBecomeOneVisibleSymbolEach) {
     struct Case { const char* name; const char* shown; };
-    for (Case c : {Case{"two\nlines", "two\u240Alines"},
-                   Case{"tab\there", "tab\u2409here"},
+    for (Case c : {Case{"two\nlines", "two\u21B5lines"},
+                   Case{"tab\there", "tab\u2192here"},
                    Case{"bell\a\x1B\x7F", "bell\u2407\u241B\u2421"},
                    Case{"plain é 日本.txt", "plain é 日本.txt"},
                    Case{"bad\uFFFD.txt", "bad\uFFFD.txt"}}) {

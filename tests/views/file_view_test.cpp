@@ -568,7 +568,7 @@ TEST(FileViewPaint, LinksShowABadgeAndDanglingOnesFade) {
         EXPECT_LT(p.find_text("gone")->opacity, 1.0f);
         EXPECT_EQ(p.find_text("plain.txt")->opacity, 1.0f);
         // A newline in a name shows as its symbol.
-        EXPECT_NE(p.find_text("two\u240Alines"), nullptr);
+        EXPECT_NE(p.find_text("two\u21B5lines"), nullptr);
     }
 }
 

@@ -52,7 +52,13 @@ std::string visible_name(std::string_view name) {
             out.push_back(c);
             continue;
         }
-        // U+2400 + c for C0 controls, U+2421 for DEL; all in E2 90 xx.
+        // The two a name is likely to hold get symbols every font draws:
+        // "↵" and "→"; the rest their Control Pictures (U+2400 + c, U+2421 for
+        // DEL), all in E2 90 xx.
+        if (c == '\n' || c == '\t') {
+            out += c == '\n' ? "\xE2\x86\xB5" : "\xE2\x86\x92";
+            continue;
+        }
         const unsigned symbol = b == 0x7f ? 0x21 : b;
         out += "\xE2\x90";
         out.push_back(static_cast<char>(0x80 + symbol));

@@ -9,9 +9,9 @@
 
 namespace file_explorer::views {
 
-// A name as it is drawn on one line: control characters (a newline or a tab
-// in a file name) become their visible Control Pictures symbols ("␊", "␉"),
-// one symbol each, so that the name is neither cut nor widened.
+// A name as it is drawn on one line: control characters become one visible
+// symbol each ("↵" for a newline, "→" for a tab, the Control Pictures for
+// the rest), so that the name is neither cut nor widened.
 std::string visible_name(std::string_view name);
 
 // `text` whole when it fits `max_width`; otherwise the longest candidate
