@@ -343,3 +343,46 @@ TEST(ProgramAutomation, RowsArePublishedAndTheRenameFieldKeepsItsPresses) {
     EXPECT_FALSE(fs::exists(fs::path(sandbox.path) / "note 0.txt"));
     EXPECT_EQ(program.snapshot()["entry_count"], 14);
 }
+
+// The cursor stays in sight whatever moves it: keys, a typed name, Go Up.
+TEST(ProgramAutomation, KeysKeepTheCursorInSight) {
+    TempFolder sandbox, folder;
+    for (int i = 0; i < 32; ++i) fs::create_directories(fs::path(folder.path) / ("item " + std::to_string(100 + i)));
+    AutomatedProgram program({folder.path + "/item 131"}, isolated_env(sandbox));
+    ASSERT_TRUE(program.connected());
+    auto cursor_in_sight = [&](const std::string& name) {
+        const json t = program.request({{"op", "accessibility"}})["result"];
+        const json* list = find_node(t, [](const json& n) { return n.value("role", "") == "list"; });
+        const json* row = find_node(t, [&](const json& n) { return n.value("id", "") == "file_row:" + name; });
+        if (!list || !row) return false;
+        const json& l = (*list)["rect"];
+        const json& r = (*row)["rect"];
+        return r[1].get<double>() >= l[1].get<double>() && r[3].get<double>() <= l[3].get<double>() + 0.5;
+    };
+    auto cursor_name = [&] {
+        const json names = program.snapshot()["selected_names"];
+        return names.size() == 1 ? names[0].get<std::string>() : std::string();
+    };
+    program.key("Backspace");  // up, with the folder left selected at the end of the list
+    EXPECT_EQ(cursor_name(), "item 131");
+    EXPECT_TRUE(cursor_in_sight("item 131"));
+    struct Step {
+        const char* key;
+        const char* text;
+        const char* cursor;
+    };
+    for (const Step& s : {Step{"Home", nullptr, "item 100"}, Step{"End", nullptr, "item 131"},
+                          Step{"Home", nullptr, "item 100"}, Step{nullptr, "i", "item 100"},
+                          Step{nullptr, "t", "item 100"}, Step{nullptr, "e", "item 100"},
+                          Step{nullptr, "m", "item 100"}, Step{nullptr, " ", "item 100"},
+                          Step{nullptr, "1", "item 100"}, Step{nullptr, "2", "item 120"},
+                          Step{nullptr, "9", "item 129"}, Step{"PageUp", nullptr, nullptr}}) {
+        if (s.key) program.key(s.key);
+        else program.request({{"op", "key"}, {"text", s.text}});
+        const std::string now = cursor_name();
+        if (s.cursor) {
+            EXPECT_EQ(now, s.cursor) << (s.key ? s.key : s.text);
+        }
+        EXPECT_TRUE(cursor_in_sight(now)) << (s.key ? s.key : s.text);
+    }
+}

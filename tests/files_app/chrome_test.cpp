@@ -293,8 +293,8 @@ TEST_F(ChromeTest, ToolbarFollowsHistoryAndTabWalksTheSidebar) {
     send(*w, key("ArrowUp"));
     send(*w, key("Enter"));
     EXPECT_EQ(w->location(), p("home"));
-    // Tab goes on to the breadcrumbs, then to the files.
-    send(*w, key("Tab"));
+    // Tab goes on through the toolbar's buttons to the breadcrumbs, then on.
+    for (std::size_t i = 0; i <= w->toolbar()->focus_stops(true).size(); ++i) send(*w, key("Tab"));
     EXPECT_TRUE(w->toolbar()->path_bar().crumbs().focused());
     EXPECT_FALSE(w->sidebar()->focused());
     send(*w, key("Tab"));

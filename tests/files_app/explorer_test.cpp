@@ -362,6 +362,7 @@ TEST_F(ExplorerTest, PressAndMoveBeyondSixUnitsStartsADrag) {
 
     EXPECT_EQ(file_explorer::files_app::drag_card_text({"/x/a", "/x/b", "/x/c"}),
               file_explorer::i18n::tr_args("files-drag-items", file_explorer::i18n::Args().number("count", 3)));
+    EXPECT_EQ(file_explorer::files_app::drag_card_text({"/x/two\nlines"}), "two\u21B5lines");
 }
 
 TEST_F(ExplorerTest, InvocationAnswers) {

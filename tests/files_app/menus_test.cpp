@@ -368,8 +368,12 @@ TEST_F(MenuWidgetTest, NewFileOpensTheTemplatesBesideTheMenu) {
 TEST_F(MenuWidgetTest, KeyboardMenuOpensAtThePrimaryRowAndPassesShortcuts) {
     for (const char* f : {"a.txt", "b.txt", "c.txt"}) write(work(f));
     auto& w = open(work());
-    EXPECT_FALSE(send(key("ContextMenu")));  // nothing selected
-    EXPECT_FALSE(w.menu_open());
+    // Nothing selected: the folder's own menu.
+    EXPECT_TRUE(send(key("ContextMenu")));
+    ASSERT_TRUE(w.menu_open());
+    EXPECT_TRUE(std::any_of(w.main_menu_commands().begin(), w.main_menu_commands().end(),
+                            [](const auto& c) { return c && c->template is<command::NewFolder>(); }));
+    w.close_menus();
 
     select({"b.txt"});
     layout(1000, 700);

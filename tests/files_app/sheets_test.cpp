@@ -1,4 +1,6 @@
 #include "files_app/sheets.h"
+
+#include <unistd.h>
 #include "fileops/trash_area.h"
 
 #include "overlay_fixture.h"
@@ -167,6 +169,22 @@ TEST(ShellSheets, PropertiesAppendTheCollaborativeLines) {
     };
     ASSERT_EQ(props.lines.size(), 4 + expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(props.lines[4 + i], expected[i]) << i;
+}
+
+TEST(ShellSheets, PropertiesOfALinkNameItsTarget) {
+    char folder_template[] = "/tmp/sheets-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    file_explorer::model::FileEntry link;
+    link.name = "to-nowhere";
+    link.path = folder + "/to-nowhere";
+    link.link = file_explorer::model::LinkTarget::Missing;
+    ASSERT_EQ(::symlink("../gone/away", link.path.c_str()), 0);
+    const Sheet props = files_app::properties_sheet(link);
+    ::unlink(link.path.c_str());
+    ::rmdir(folder.c_str());
+    ASSERT_EQ(props.lines.size(), 5u);
+    EXPECT_EQ(props.lines[1], i18n::tr_args("files-property-link-target", i18n::Args().text("target", "../gone/away")));
 }
 
 TEST(ShellSheets, PropertiesShortcutsAndConfirmations) {

@@ -101,8 +101,8 @@ TEST_F(ViewInputTest, PressesInTheRenameFieldGoToTheField) {
 }
 
 // A press on another row commits the rename. The renamed item moves in the
-// order, so that press selects nothing: the row under it belonged to the
-// old listing. Moves outside the field still reach the view.
+// order and stays selected; the press selects nothing else: the row under it
+// belonged to the old listing. Moves outside the field still reach the view.
 TEST_F(ViewInputTest, APressOutsideTheRenameFieldCommitsIt) {
     for (const char* f : {"a.txt", "b.txt", "c.txt"}) write(root_ / "work" / f);
     open(work());
@@ -117,7 +117,8 @@ TEST_F(ViewInputTest, APressOutsideTheRenameFieldCommitsIt) {
     press_release(on_c);
     EXPECT_FALSE(widget_->rename_target());
     EXPECT_TRUE(fs::exists(root_ / "work" / "z.txt"));
-    EXPECT_TRUE(widget_->selection().empty());
+    ASSERT_EQ(widget_->selection().selected().size(), 1u);
+    EXPECT_EQ(widget_->entries()[widget_->selection().selected().front()].name, "z.txt");
 
     // The next press lands on the listing as it is now.
     press_release(on_c);

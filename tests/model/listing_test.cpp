@@ -67,6 +67,21 @@ TEST(Listing, EntriesDescribeTheItemsThemselves) {
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->is_dir);
 
+    // Links keep the folder flag of the link itself; what they point at is read apart.
+    dir.link("link-to-file", dir / "shown.txt");
+    listed = list_directory(dir.path(), false);
+    ASSERT_TRUE(listed);
+    const std::pair<const char*, LinkTarget> links[] = {{"link-to-sub", LinkTarget::Folder},
+                                                        {"dangling", LinkTarget::Missing},
+                                                        {"link-to-file", LinkTarget::File},
+                                                        {"sub", LinkTarget::None},
+                                                        {"shown.txt", LinkTarget::None}};
+    for (const auto& [name, target] : links) {
+        const FileEntry* e = find(*listed, dir / name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->link, target) << name;
+    }
+
     // The raw path reaches the real item even though the name is not UTF-8.
     EXPECT_TRUE(std::ifstream(find(*listed, dir / "bad\xFF.txt")->path).good());
 }

@@ -33,5 +33,20 @@ TEST(ElideMiddle, KeepsTheEndLongest) {
     }
 }
 
+TEST(VisibleName, ControlCharactersBecomeOneVisibleSymbolEach) {
+    struct Case { const char* name; const char* shown; };
+    for (Case c : {Case{"two\nlines", "two\u21B5lines"},
+                   Case{"tab\there", "tab\u2192here"},
+                   Case{"bell\a\x1B\x7F", "bell\u2407\u241B\u2421"},
+                   Case{"plain é 日本.txt", "plain é 日本.txt"},
+                   Case{"bad\uFFFD.txt", "bad\uFFFD.txt"}}) {
+        const std::string shown = visible_name(c.name);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        // One character stays one character: nothing dropped, nothing widened.
+        EXPECT_EQ(vesk_ui::utf8::count(shown), vesk_ui::utf8::count(c.name)) << c.name;
+    }
+}
+
 }  // namespace
+
 }  // namespace file_explorer::views

@@ -525,5 +525,53 @@ TEST(FileViewAutomation, RowNodesCarryTheRegions) {
     }
 }
 
+TEST(FileViewPaint, LinksShowABadgeAndDanglingOnesFade) {
+    Fixture f;
+    model::FileEntry to_folder = file("to-folder", 0);
+    to_folder.link = model::LinkTarget::Folder;
+    model::FileEntry gone = file("gone", 0);
+    gone.link = model::LinkTarget::Missing;
+    model::FileEntry odd = file("two\nlines", 3);
+    const std::vector<model::FileEntry> entries = {file("plain.txt", 1), to_folder, gone, odd};
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    const vesk_ui::Color folder_colour = theme.category_color(vesk_ui::FileCategory::Folder);
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        auto v = grid ? f.grid(entries, 520) : f.list(entries, 600);
+        vesk_ui::RecordingPainter p;
+        v->draw(p, {theme, {}, 1.0f});
+        EXPECT_TRUE(p.balanced());
+        // What is painted within entry i's row or cell.
+        auto in_item = [&](const PaintOp& op, std::size_t i) {
+            const Rect item = *v->item_rect(i);
+            const Point c = op.rect.center();
+            return op.is_drawing() && c.y >= item.top && c.y < item.bottom && c.x >= item.left && c.x < item.right;
+        };
+        auto count = [&](std::size_t i, const std::function<bool(const PaintOp&)>& match) {
+            std::size_t n = 0;
+            for (const auto& op : p.ops()) n += in_item(op, i) && match(op);
+            return n;
+        };
+        auto badge = [&](const PaintOp& op) { return op.color == theme.accent_a; };
+        EXPECT_EQ(count(0, badge), 0u);
+        EXPECT_GT(count(1, badge), 0u);
+        EXPECT_GT(count(2, badge), 0u);
+        // A link to a folder wears the folder icon; the plain file does not.
+        auto folder_paint = [&](const PaintOp& op) { return op.color == folder_colour; };
+        EXPECT_GT(count(1, folder_paint), 0u);
+        EXPECT_EQ(count(0, folder_paint), 0u);
+        // Only the dangling link is faded, its name too.
+        std::size_t fades = 0;
+        for (const auto& op : p.ops()) fades += op.kind == PaintOp::Kind::PushOpacity;
+        EXPECT_EQ(fades, 1u);
+        ASSERT_NE(p.find_text("gone"), nullptr);
+        EXPECT_LT(p.find_text("gone")->opacity, 1.0f);
+        EXPECT_EQ(p.find_text("plain.txt")->opacity, 1.0f);
+        // A newline in a name shows as its symbol.
+        EXPECT_NE(p.find_text("two\u21B5lines"), nullptr);
+    }
+}
+
 }  // namespace
+
 }  // namespace file_explorer::views

@@ -1,6 +1,8 @@
 #include "accessible.h"
 
 #include <QAccessibleObject>
+
+#include <algorithm>
 #include <QGuiApplication>
 
 #include "access_tree.h"
@@ -91,6 +93,14 @@ std::optional<SemanticAction> action_named(const QString& name) {
     return std::nullopt;
 }
 
+// A caret in characters (code points) as Qt counts it, in UTF-16 units.
+int utf16_offset(const QString& text, std::size_t characters) {
+    int at = 0;
+    for (std::size_t n = 0; n < characters && at < text.size(); ++n)
+        at += text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+    return at;
+}
+
 int child_at(QAccessibleInterface& iface, int x, int y) {
     for (int i = 0; i < iface.childCount(); ++i)
         if (auto* c = iface.child(i); c && c->rect().contains(x, y)) return i;
@@ -99,7 +109,9 @@ int child_at(QAccessibleInterface& iface, int x, int y) {
 
 // One node of the tree, named by its path from the root. Its data is read
 // from the bridge's latest tree on every question.
-class NodeAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class NodeAccessible final : public QAccessibleInterface,
+                             public QAccessibleActionInterface,
+                             public QAccessibleTextInterface {
 public:
     NodeAccessible(AccessBridge& bridge, std::vector<int> path) : b_(bridge), path_(std::move(path)) {}
 
@@ -154,11 +166,49 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        // Text fields tell their text, caret and selection; they are read only
+        // from here, the user edits them with the keyboard.
+        if (t == QAccessible::TextInterface) {
+            const AccessNode* n = b_.find(path_);
+            if (n && n->text_caret) return static_cast<QAccessibleTextInterface*>(this);
+        }
         return nullptr;
     }
     QStringList actionNames() const override {
         const AccessNode* n = b_.find(path_);
         return n ? action_names(*n) : QStringList();
+    }
+
+    // --- text -------------------------------------------------------------
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        auto [caret, anchor] = caret_and_anchor();
+        if (index != 0 || caret == anchor) return;
+        *start = std::min(caret, anchor);
+        *end = std::max(caret, anchor);
+    }
+    int selectionCount() const override {
+        auto [caret, anchor] = caret_and_anchor();
+        return caret == anchor ? 0 : 1;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return caret_and_anchor().first; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override {
+        const QString all = value();
+        start = std::clamp(start, 0, int(all.size()));
+        end = std::clamp(end < 0 ? int(all.size()) : end, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
     }
     void doAction(const QString& name) override {
         const AccessNode* n = b_.find(path_);
@@ -169,6 +219,18 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    QString value() const {
+        const AccessNode* n = b_.find(path_);
+        return n ? to_qstring(n->value) : QString();
+    }
+    // In UTF-16 units of the value.
+    std::pair<int, int> caret_and_anchor() const {
+        const AccessNode* n = b_.find(path_);
+        if (!n || !n->text_caret) return {0, 0};
+        const QString v = to_qstring(n->value);
+        return {utf16_offset(v, n->text_caret->caret), utf16_offset(v, n->text_caret->anchor)};
+    }
+
     AccessBridge& b_;
     std::vector<int> path_;
 };
@@ -342,6 +404,11 @@ void AccessBridge::notify_changes(const AccessNode& before) {
         }
         if (now->value != was->value) {
             QAccessibleValueChangeEvent ev(iface, to_qstring(now->value));
+            QAccessible::updateAccessibility(&ev);
+        }
+        if (now->text_caret && (!was->text_caret || now->text_caret->caret != was->text_caret->caret)) {
+            const QString v = to_qstring(now->value);
+            QAccessibleTextCursorEvent ev(iface, utf16_offset(v, now->text_caret->caret));
             QAccessible::updateAccessibility(&ev);
         }
         if (now->flags != was->flags) {

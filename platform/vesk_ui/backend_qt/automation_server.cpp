@@ -121,6 +121,10 @@ json node_json(const AccessNode& n) {
     j["id"] = n.id;
     j["flags"] = n.flags;
     j["rect"] = rect_json(n.rect);
+    if (n.text_caret) {
+        j["caret"] = n.text_caret->caret;
+        j["anchor"] = n.text_caret->anchor;
+    }
     json kids = json::array();
     for (const auto& c : n.children) kids.push_back(node_json(c));
     j["children"] = std::move(kids);

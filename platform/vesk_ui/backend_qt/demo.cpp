@@ -100,19 +100,19 @@ public:
     }
 
     std::optional<AccessNode> accessibility() const override {
-        AccessNode root{Role::Window, kTitle, "A demonstration of the toolkit's widgets", status_, "", 0, bounds_, {}};
-        root.children.push_back(AccessNode{Role::Heading, kTitle, "", "", "", 0, bounds_, {}});
+        AccessNode root{Role::Window, kTitle, "A demonstration of the toolkit's widgets", status_, "", 0, bounds_, {}, {}};
+        root.children.push_back(AccessNode{Role::Heading, kTitle, "", "", "", 0, bounds_, {}, {}});
         root.children.push_back(
-            AccessNode{Role::Button, "Select all", "Selects every row", "", kButtonId, access_flags::focusable, button_, {}});
+            AccessNode{Role::Button, "Select all", "Selects every row", "", kButtonId, access_flags::focusable, button_, {}, {}});
         AccessNode list{Role::List, "Rows", "", fmt::format("{} selected", selection_.size()), "demo-list",
-                        access_flags::focused, list_, {}};
+                        access_flags::focused, list_, {}, {}};
         auto [first, last] = visible_rows();
         for (std::size_t i = first; i < last; ++i) {
             std::uint32_t flags = access_flags::selectable;
             if (selection_.is_selected(i)) flags |= access_flags::selected;
             if (selection_.primary() == i) flags |= access_flags::focused;
             list.children.push_back(
-                AccessNode{Role::ListItem, row_name(i), "", "", fmt::format("demo-row:{}", i), flags, row_rect(i), {}});
+                AccessNode{Role::ListItem, row_name(i), "", "", fmt::format("demo-row:{}", i), flags, row_rect(i), {}, {}});
         }
         root.children.push_back(std::move(list));
         return root;

@@ -213,6 +213,10 @@ std::vector<Layer> build(Icon icon) {
             return {{"M2.75 12 C5 7.5 8.25 5.5 12 5.5 C15.75 5.5 19 7.5 21.25 12 C19 16.5 15.75 18.5 12 18.5 C8.25 "
                      "18.5 5 16.5 2.75 12 Z M15 12 A3 3 0 1 1 9 12 A3 3 0 1 1 15 12 Z M4 4 L20 20",
                      P::Stroke}};
+        case Icon::Sidebar:
+            return {{"M5.75 4.75 H18.25 A1.75 1.75 0 0 1 20 6.5 V17.5 A1.75 1.75 0 0 1 18.25 19.25 H5.75 A1.75 1.75 "
+                     "0 0 1 4 17.5 V6.5 A1.75 1.75 0 0 1 5.75 4.75 Z M9.75 4.75 V19.25",
+                     P::Stroke}};
 
         case Icon::BadgeLocal:
             return badge_with({{badge_fill, P::Fill}, {"M7.75 12.25 L10.75 15.25 L16.25 9.25", P::Stroke, T::Ink, 2.25f}});
@@ -239,6 +243,8 @@ std::vector<Layer> build(Icon icon) {
             return badge_with({{shield, P::Stroke, T::Main, 2.0f},
                                {"M12 8.5 V12", P::Stroke, T::Main, 2.0f},
                                {"M13.1 15 A1.1 1.1 0 1 1 10.9 15 A1.1 1.1 0 1 1 13.1 15 Z", P::Fill}});
+        case Icon::BadgeLink:
+            return badge_with({{badge_fill, P::Fill}, {"M9 15 L15.25 8.75 M10.75 8.75 H15.25 V13.25", P::Stroke, T::Ink, 2.0f}});
         case Icon::BadgeQueued:
             return badge_with({{badge_ring, P::Stroke, T::Main, 2.0f}, {"M12 8 V12 L14.75 13.75", P::Stroke, T::Main, 2.0f}});
     }

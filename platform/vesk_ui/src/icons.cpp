@@ -230,8 +230,9 @@ const char* icon_name(Icon icon) {
         "place-favorite",
         "back", "forward", "up", "view-list", "view-grid", "sort", "sort-ascending", "sort-descending", "more",
         "close", "add", "check", "chevron-right", "chevron-down", "warning", "search", "refresh", "eye", "eye-off",
+        "sidebar",
         "badge-local", "badge-online-only", "badge-transfer", "badge-failed", "badge-kept-offline", "badge-durable",
-        "badge-replica-warning", "badge-uploading", "badge-queued",
+        "badge-replica-warning", "badge-uploading", "badge-queued", "badge-link",
     };
     auto i = std::size_t(icon);
     return i < std::size(names) ? names[i] : "unknown";

@@ -329,6 +329,14 @@ std::optional<AccessNode> TextInput::accessibility() const {
     node.id = id_;
     node.rect = bounds_;
     node.flags = access_flags::focusable | (focused_ ? access_flags::focused : 0);
+    // Byte offsets to characters, as assistive technology counts them.
+    auto chars = [&](std::size_t bytes) {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < bytes && i < text_.size(); ++i)
+            if ((static_cast<unsigned char>(text_[i]) & 0xc0) != 0x80) ++n;
+        return n;
+    };
+    node.text_caret = AccessNode::TextCaret{chars(caret_), chars(anchor_)};
     return node;
 }
 

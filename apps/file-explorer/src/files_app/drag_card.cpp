@@ -8,6 +8,7 @@
 #include "fileops/text.h"
 #include "i18n/i18n.h"
 #include "model/mime.h"
+#include "views/file_view/elide.h"
 #include "vesk_ui/chrome.h"
 #include "vesk_ui/icons.h"
 #include "vesk_ui/text.h"
@@ -16,7 +17,7 @@
 namespace file_explorer::files_app {
 
 std::string drag_card_text(const std::vector<std::string>& paths) {
-    if (paths.size() == 1) return fileops::lossy_utf8(fileops::file_name(paths.front()));
+    if (paths.size() == 1) return views::visible_name(fileops::lossy_utf8(fileops::file_name(paths.front())));
     return i18n::tr_args("files-drag-items", i18n::Args().number("count", static_cast<double>(paths.size())));
 }
 

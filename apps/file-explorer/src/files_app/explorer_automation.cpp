@@ -28,6 +28,7 @@
 #include "vesk_ui/widgets/empty_state.h"
 #include "vesk_ui/widgets/nav_shell.h"
 #include "vesk_ui/widgets/scrollable.h"
+#include "vesk_ui/widgets/text_input.h"
 
 namespace file_explorer::files_app {
 
@@ -232,7 +233,14 @@ std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
         root.children.push_back(std::move(state));
     }
     if (file_view_) {
-        if (auto list = file_view_->accessibility()) root.children.push_back(std::move(*list));
+        if (auto list = file_view_->accessibility()) {
+            // The inline rename field belongs to the item it renames, with
+            // its text and caret.
+            if (rename_target_ && *rename_target_ < list->children.size())
+                if (auto field = rename_input_->accessibility())
+                    list->children[*rename_target_].children.push_back(std::move(*field));
+            root.children.push_back(std::move(*list));
+        }
     }
     append_overlay_access(root);
     return root;

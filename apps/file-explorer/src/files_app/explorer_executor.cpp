@@ -103,10 +103,14 @@ bool FileExplorerWidget::apply(const Outcome& o) {
         for (std::size_t i = 0; i < entries_.size(); ++i)
             if (entries_[i].path == *o.select_before_reload) selection_.select_only(i);
     }
-    if (o.reload && o.keep_selection) {
+    // The selection follows its items across the reload, as the periodic
+    // refresh carries it; when they all went (trashed, moved away) the item
+    // now in the first one's place takes it, so the keyboard can go on.
+    if (o.reload) {
+        const auto first = selection_.empty() ? std::nullopt : std::optional(selection_.selected().front());
         reload_keeping_selection();
-    } else if (o.reload) {
-        refresh();
+        if (first && selection_.empty() && !entries_.empty() && !o.keep_selection)
+            select_and_reveal(std::min(*first, entries_.size() - 1));
     }
     if (o.created) {
         for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "files_app/explorer_widget.h"
+#include "files_app/type_ahead.h"
 #include "views/file_view/file_view.h"
 #include "vesk_ui/widgets/empty_state.h"
 #include "vesk_ui/widgets/scrollable.h"
@@ -198,6 +199,33 @@ bool FileExplorerWidget::takes_rename_pointer(const vesk_ui::Event& event) const
     return true;
 }
 
+// Alt with the arrows and Home, and the pointer's back and forward buttons
+// (which the toolkit reports as the browser keys): the history and the
+// folder tree, as in every file manager.
+bool FileExplorerWidget::handle_navigation_key(const vesk_ui::KeyEvent& key) {
+    if (key.named("BrowserBack")) return channel_->push(command::GoBack{}), true;
+    if (key.named("BrowserForward")) return channel_->push(command::GoForward{}), true;
+    if (key.modifiers != mods::alt) return false;
+    if (key.named("ArrowLeft")) return channel_->push(command::GoBack{}), true;
+    if (key.named("ArrowRight")) return channel_->push(command::GoForward{}), true;
+    if (key.named("ArrowUp")) return channel_->push(command::GoUp{}), true;
+    if (key.named("Home") && config_.home && !config_.home->empty())
+        return channel_->push(command::NavigateToPath{*config_.home}), true;
+    return false;
+}
+
+// Printable text typed while the files have the keyboard selects the first
+// name that starts with what was typed in quick succession. "?" and a space
+// keep their own meaning unless a name is being typed.
+bool FileExplorerWidget::handle_type_ahead(const vesk_ui::KeyEvent& key) {
+    if (!key.key.empty() || !types_text(key.text, key.modifiers) || entries_.empty()) return false;
+    if (chrome_.focus() != views::ChromeArea::Focus::Content || !file_view_) return false;
+    const auto now = event_time();
+    if (!type_ahead_.typing(now) && (key.text == "?" || key.text == " ")) return false;
+    if (auto match = type_ahead_.type(key.text, now, entries_)) channel_->push(command::MoveCursor{*match, false});
+    return true;
+}
+
 bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
     const bool primary = key.has(mods::primary);
     const bool shift = key.has(mods::shift);
@@ -208,6 +236,11 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
         return true;
     };
     const auto primary_index = selection_.primary();
+    if (handle_navigation_key(key) || handle_type_ahead(key)) return true;
+    if (key.has(mods::alt)) return false;
+    // A page of the view, from the cursor (from the top without one).
+    const std::size_t page = file_view_ ? file_view_->page_items() : 1;
+    const std::size_t from = primary_index.value_or(0);
 
     if (!primary) {
         if (key.named("Enter")) {
@@ -225,6 +258,8 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
             if (selection_.empty() || !primary_index) return cursor_to(0);
             return cursor_to(*primary_index == 0 ? 0 : *primary_index - 1);
         }
+        if (key.named("PageDown")) return cursor_to(std::min(from + page, count == 0 ? 0 : count - 1));
+        if (key.named("PageUp")) return cursor_to(from > page ? from - page : 0);
         if (key.named("End")) return cursor_to(count - 1);
         if (key.named("Home")) return cursor_to(0);
         if (key.named("Backspace")) return channel_->push(command::GoUp{}), true;
@@ -237,7 +272,7 @@ bool FileExplorerWidget::handle_shortcut(const vesk_ui::KeyEvent& key) {
         if (key.named("F1") || key.text == "?") return channel_->push(command::ShowShortcuts{}), true;
         if (key.named("F2")) return channel_->push(command::StartRename{}), true;
         if (key.named("F5")) return channel_->push(command::Refresh{}), true;
-        if (key.named("ContextMenu")) return open_keyboard_menu();
+        if (key.named("ContextMenu") || (shift && key.named("F10"))) return open_keyboard_menu();
         if (key.named("Tab")) return cycle_focus(shift);
         return false;
     }

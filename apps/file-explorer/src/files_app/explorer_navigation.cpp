@@ -10,6 +10,7 @@
 #include "files_app/launch_support.h"
 #include "files_app/zoom_file.h"
 #include "fileops/archive_location.h"
+#include "fileops/free_name.h"
 #include "fileops/naming.h"
 #include "fileops/paths.h"
 #include "fileops/text.h"
@@ -114,7 +115,9 @@ void FileExplorerWidget::go_back() {
     std::string target = std::move(back_stack_.back());
     back_stack_.pop_back();
     forward_stack_.push_back(location_);
+    const std::string left = location_;
     load(target);
+    select_towards(left);
 }
 
 void FileExplorerWidget::go_forward() {
@@ -128,7 +131,24 @@ void FileExplorerWidget::go_forward() {
 void FileExplorerWidget::go_up() {
     auto parent = fileops::parent_path(location_);
     if (!parent || parent->empty()) return;
+    const std::string left = location_;
     navigate(*parent);
+    select_towards(left);
+}
+
+void FileExplorerWidget::select_towards(const std::string& left) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::string& path = entries_[i].path;
+        const bool on_the_way = fileops::same_path(path, left) ||
+                                (left.starts_with(path) && left.size() > path.size() && left[path.size()] == '/');
+        if (on_the_way) return select_and_reveal(i);
+    }
+}
+
+void FileExplorerWidget::select_and_reveal(std::size_t index) {
+    if (index >= entries_.size()) return;
+    selection_.select_only(index);
+    reveal_cursor_ = true;
 }
 
 void FileExplorerWidget::refresh() {
@@ -180,7 +200,8 @@ void FileExplorerWidget::set_view_mode(model::ViewMode mode) {
 
 void FileExplorerWidget::toggle_hidden() {
     show_hidden_ = !show_hidden_;
-    refresh();
+    reload_keeping_selection();
+    reveal_cursor_ = true;
 }
 
 void FileExplorerWidget::set_zoom_step(int step) {
@@ -232,7 +253,9 @@ void FileExplorerWidget::prepare_context_selection(std::optional<std::size_t> in
 }
 
 void FileExplorerWidget::move_cursor(std::size_t index, bool extend) {
-    if (index < entries_.size()) selection_.move_to(index, extend);
+    if (index >= entries_.size()) return;
+    selection_.move_to(index, extend);
+    reveal_cursor_ = true;
 }
 
 void FileExplorerWidget::select_all() { selection_.select_all(entries_.size()); }
@@ -241,8 +264,15 @@ void FileExplorerWidget::start_rename() {
     const auto selected = selection_.selected();
     if (selected.size() != 1 || selected.front() >= entries_.size()) return;
     rename_target_ = selected.front();
-    rename_input_->set_text(entries_[selected.front()].name);
-    rename_input_->select_all();
+    const model::FileEntry& entry = entries_[selected.front()];
+    rename_input_->set_text(entry.name);
+    // A file's stem is what is usually renamed; its extension stays.
+    const fileops::NameParts parts = fileops::name_parts(entry.name);
+    if (!entry.is_dir && parts.has_extension && !parts.stem.empty())
+        rename_input_->select_range(0, parts.stem.size());
+    else
+        rename_input_->select_all();
+    reveal_cursor_ = true;
     rename_input_->set_focus(true);
     status_message_.reset();
     structure_dirty_ = true;
@@ -265,7 +295,10 @@ void FileExplorerWidget::commit_rename() {
         return;
     }
     cancel_rename();
-    refresh();
+    reload_keeping_selection();
+    // The item keeps the selection under its new name, wherever the order puts it.
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (fileops::same_path(entries_[i].path, *renamed)) select_and_reveal(i);
     set_status(i18n::tr("files-renamed"));
 }
 
@@ -279,6 +312,9 @@ void FileExplorerWidget::cancel_rename() {
 
 void FileExplorerWidget::set_status(std::string text) {
     status_message_ = cut_status(std::move(text));
+    // Shown again also when it repeats the text already there: a second
+    // identical failure is news too.
+    bubble_text_.clear();
     structure_dirty_ = true;
     redraw_ = true;
 }

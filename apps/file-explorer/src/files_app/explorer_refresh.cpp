@@ -88,10 +88,15 @@ void FileExplorerWidget::reload_keeping_selection() {
     const std::vector<model::FileEntry> before = entries_;
     const std::vector<std::size_t> selected = selection_.selected();
     const std::optional<std::size_t> primary = selection_.primary();
+    // The same folder read again stays where it was scrolled to.
+    const float x = offset_x_, y = offset_y_;
     refresh();
     if (load_error_) return;
+    offset_x_ = x;
+    offset_y_ = y;
     const CarriedSelection carried = carry_selection(before, selected, primary, entries_);
     selection_.assign(carried.selected, carried.cursor);
+    if (carried.cursor) reveal_cursor_ = true;
 }
 
 bool FileExplorerWidget::silent_refresh() {

@@ -186,8 +186,9 @@ void FileExplorerWidget::apply_layout(const vesk_ui::Rect& bounds) {
     if (scroller_ && file_view_) {
         scroller_->set_bottom_room(status_room());
         list_room_ = scroller_->bottom_room();
-        file_view_->set_viewport(scroller_->viewport());
     }
+    reveal_cursor();
+    if (scroller_ && file_view_) file_view_->set_viewport(scroller_->viewport());
 }
 
 // While the status pill shows, the list can scroll its last rows above the
@@ -199,6 +200,19 @@ float FileExplorerWidget::status_room() const {
     if (!coming && !bubble_.is_visible(now_)) return 0;
     const float pill_height = vesk_ui::StatusBubble::pill_size(text, env_.scale).height + 2 * vesk_ui::StatusBubble::pad_y;
     return vesk_ui::Theme::dark().margin + pill_height;
+}
+
+// Once the view is laid out at the current offset: scroll the least that
+// shows the cursor's row (below the sticky header) or cell.
+void FileExplorerWidget::reveal_cursor() {
+    if (!reveal_cursor_ || !scroller_ || !file_view_) return;
+    reveal_cursor_ = false;
+    const auto cursor = selection_.primary();
+    if (!cursor) return;
+    if (auto area = file_view_->reveal_rect(*cursor)) {
+        scroller_->reveal(*area);
+        redraw_ = true;
+    }
 }
 
 std::vector<vesk_ui::Widget*> FileExplorerWidget::children() {

@@ -20,6 +20,7 @@
 #include "fileops/trash_area.h"
 #include "files_app/menus.h"
 #include "files_app/sheets.h"
+#include "files_app/type_ahead.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
 #include "views/chrome/chrome_area.h"
@@ -260,6 +261,13 @@ private:
     std::optional<std::string> trash_files_folder() const;
     bool is_archive_location() const { return location_is_archive_; }
     bool handle_shortcut(const vesk_ui::KeyEvent& key);
+    bool handle_navigation_key(const vesk_ui::KeyEvent& key);
+    bool handle_type_ahead(const vesk_ui::KeyEvent& key);
+    // Selects `index` alone and has the next layout scroll it into view.
+    void select_and_reveal(std::size_t index);
+    // After going up or back: the item on the way to the folder left, if
+    // it is listed here.
+    void select_towards(const std::string& left);
     vesk_ui::Clock::time_point event_time() const;
     bool in_rename_field(vesk_ui::Point p) const;
     bool takes_rename_pointer(const vesk_ui::Event& event) const;
@@ -269,6 +277,7 @@ private:
     std::string loading_detail() const;
     std::string error_detail() const;
     vesk_ui::Rect content_rect() const;
+    void reveal_cursor();
     void draw_status_bubble(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx);
     // Holds the bubble while the pointer is near it or an archive is browsed.
     void hold_bubble(vesk_ui::Clock::time_point now);
@@ -338,6 +347,9 @@ private:
 
     // Selection and pointer.
     vesk_ui::SelectionModel selection_;
+    // The next layout scrolls the cursor into view.
+    bool reveal_cursor_ = false;
+    TypeAhead type_ahead_;
     std::optional<LastClick> last_click_;
     double last_pointer_x_ = 0, last_pointer_y_ = 0;
     bool pointer_in_window_ = false;  // from a move until the pointer leaves

@@ -197,10 +197,15 @@ const vesk_ui::widgets::ContextMenu* FileExplorerWidget::open_template_submenu()
     return template_menu_open_ ? template_menu_.get() : nullptr;
 }
 
-// The ContextMenu key: at the primary row when the view shows it, else near
-// the window's top-left corner.
+// The ContextMenu key and Shift + F10: at the primary row when the view
+// shows it, else near the window's top-left corner; with nothing selected
+// the folder's own menu, near the top-left corner of the files.
 bool FileExplorerWidget::open_keyboard_menu() {
-    if (selection_.empty()) return false;
+    if (selection_.empty()) {
+        const vesk_ui::Rect body = content_rect();
+        open_item_menu(body.left + kKeyboardRowOffset, body.top + kKeyboardRowOffset);
+        return true;
+    }
     float x = bounds_.left + kKeyboardWindowX, y = bounds_.top + kKeyboardWindowY;
     // A cursor left on an item that is not selected is no primary: the menu
     // is not for that item and does not open beside it.

@@ -1,5 +1,7 @@
 #include "files_app/sheets.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,6 +9,7 @@
 #include "fileops/text.h"
 #include "i18n/i18n.h"
 #include "model/collab_texts.h"
+#include "views/file_view/elide.h"
 #include "vesk_ui/chrome.h"
 #include "vesk_ui/icons.h"
 #include "vesk_ui/painter.h"
@@ -175,9 +178,24 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool
 
 // --- the shell's sheets --------------------------------------------------
 
+namespace {
+
+// The target a symbolic link names, as written in the link (also when it
+// points nowhere), shown with invalid UTF-8 replaced.
+std::optional<std::string> link_target_text(const model::FileEntry& entry) {
+    if (entry.link == model::LinkTarget::None) return std::nullopt;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(entry.path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(n));
+    return fileops::lossy_utf8(target);
+}
+
+}  // namespace
+
 Sheet properties_sheet(const model::FileEntry& entry) {
     Sheet sheet;
-    sheet.title = i18n::tr_args("files-properties-title", i18n::Args().text("name", entry.name));
+    sheet.title = i18n::tr_args("files-properties-title", i18n::Args().text("name", views::visible_name(entry.name)));
     const bool collaborative = entry.collab.has_value() && entry.collab->record_id.has_value();
     sheet.summary = i18n::tr(collaborative ? "files-properties-collab-summary" : "files-properties-summary");
 
@@ -189,6 +207,8 @@ Sheet properties_sheet(const model::FileEntry& entry) {
     const std::string time = local ? i18n::format_local_datetime(*local) : i18n::tr("files-property-unknown");
 
     sheet.lines.push_back(i18n::tr_args("files-property-type", i18n::Args().text("type", type)));
+    if (auto target = link_target_text(entry))
+        sheet.lines.push_back(i18n::tr_args("files-property-link-target", i18n::Args().text("target", *target)));
     sheet.lines.push_back(i18n::tr_args("files-property-location", i18n::Args().text("location", location)));
     sheet.lines.push_back(i18n::tr_args("files-property-size", i18n::Args().text("size", size)));
     sheet.lines.push_back(i18n::tr_args("files-property-modified", i18n::Args().text("time", time)));

@@ -51,6 +51,10 @@ private:
     std::unique_ptr<CollabFields> fields_;
 };
 
+// What a symbolic link points at, read through the link when listing; the
+// entry's own folder flag stays that of the link itself.
+enum class LinkTarget : std::uint8_t { None, File, Folder, Missing };
+
 struct FileEntry {
     std::string name;  // file name as UTF-8, invalid sequences shown as U+FFFD
     std::string path;  // folder joined with the raw file name
@@ -60,6 +64,7 @@ struct FileEntry {
     CollabBox collab;  // content hash, record id and projections
     bool is_dir = false;  // from the item's own status: a link to a folder is no folder
     SyncState sync_state = SyncState::Unknown;
+    LinkTarget link = LinkTarget::None;  // None: not a symbolic link
 
     bool operator==(const FileEntry&) const = default;
 };

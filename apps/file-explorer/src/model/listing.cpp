@@ -37,6 +37,14 @@ void read_collab_fields(FileEntry& entry) {
     if (!item.fields.empty()) entry.collab.edit() = std::move(item.fields);
 }
 
+// Only links are followed, so a folder of plain files costs no extra call.
+LinkTarget link_target(int folder_fd, const char* raw_name, const struct stat* status) {
+    if (!status || !S_ISLNK(status->st_mode)) return LinkTarget::None;
+    struct stat target {};
+    if (fstatat(folder_fd, raw_name, &target, 0) != 0) return LinkTarget::Missing;
+    return S_ISDIR(target.st_mode) ? LinkTarget::Folder : LinkTarget::File;
+}
+
 FileEntry make_entry(const std::string& folder, std::string_view raw_name, const struct stat* status,
                      bool collaborative) {
     FileEntry entry;
@@ -66,6 +74,7 @@ std::expected<std::vector<FileEntry>, std::string> list_directory(const std::str
         struct stat status {};
         bool have_status = fstatat(fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
         entries.push_back(make_entry(folder, raw_name, have_status ? &status : nullptr, collaborative));
+        entries.back().link = link_target(fd, item->d_name, have_status ? &status : nullptr);
     }
     return entries;
 }

@@ -1,7 +1,9 @@
 // Accessibility nodes: what assistive technology and automation clients read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,13 @@ struct AccessNode {
     std::uint32_t flags = 0;
     Rect rect;       // logical window coordinates
     std::vector<AccessNode> children;
+    // A text field's caret and the other end of its selection (equal when
+    // nothing is selected), in characters of `value`.
+    struct TextCaret {
+        std::size_t caret = 0;
+        std::size_t anchor = 0;
+    };
+    std::optional<TextCaret> text_caret;
 };
 
 // Semantic action kinds; 0, 1 and 9 activate.

@@ -25,7 +25,7 @@ enum class Icon : std::uint8_t {
     PlaceTrash, PlaceTrashFull, PlaceWorkspace, PlaceRemote, PlaceComputer, PlaceFavorite,
     // Controls (line icons).
     Back, Forward, Up, ViewList, ViewGrid, Sort, SortAscending, SortDescending, More, Close, Add,
-    Check, ChevronRight, ChevronDown, Warning, Search, Refresh, Eye, EyeOff,
+    Check, ChevronRight, ChevronDown, Warning, Search, Refresh, Eye, EyeOff, Sidebar,
     // State badges, drawn on a dark disc so they read over any icon.
     BadgeLocal,           // available on this device
     BadgeOnlineOnly,      // only in the cloud
@@ -36,8 +36,9 @@ enum class Icon : std::uint8_t {
     BadgeReplicaWarning,  // replicas not durable, or not known
     BadgeUploading,
     BadgeQueued,          // queued or verifying
+    BadgeLink,            // a symbolic link
 };
-inline constexpr int icon_count = int(Icon::BadgeQueued) + 1;
+inline constexpr int icon_count = int(Icon::BadgeLink) + 1;
 
 namespace icons {
 

@@ -349,6 +349,7 @@ files-view-list = Liste
 files-view-grid = Raster
 files-sort-by = Sortieren nach
 files-view-options = Ansichtsoptionen
+files-sidebar = Seitenleiste
 files-path-placeholder = Pfad eingeben, z. B. ~/Dokumente
 files-place-home = Persönlicher Ordner
 files-place-favourites = Favoriten
@@ -403,6 +404,7 @@ files-new-name-placeholder = Neuer Name
 ## Eigenschaften
 
 files-property-type = Typ: { $type }
+files-property-link-target = Verknüpfung zu { $target }
 files-property-location = Ort: { $location }
 files-property-size = Größe: { $size }
 files-property-modified = Geändert: { $time }

@@ -349,6 +349,7 @@ files-view-list = List
 files-view-grid = Grid
 files-sort-by = Sort by
 files-view-options = View options
+files-sidebar = Sidebar
 files-path-placeholder = Type a path, e.g. ~/Documents
 files-place-home = Home
 files-place-favourites = Favourites
@@ -403,6 +404,7 @@ files-new-name-placeholder = New name
 ## Properties
 
 files-property-type = Type: { $type }
+files-property-link-target = Link to { $target }
 files-property-location = Location: { $location }
 files-property-size = Size: { $size }
 files-property-modified = Modified: { $time }

@@ -27,6 +27,18 @@ ChromeArea::ChromeArea(command::CommandChannelRef commands)
     content_ = column.get();
     shell_ = std::make_unique<vesk_ui::widgets::NavShell>(std::move(sidebar), std::move(column));
     shell_->set_sidebar_width(sidebar_width).sidebar_over_content();
+    toolbar_->set_sidebar_toggle(
+        [this]() -> std::optional<bool> {
+            if (!shell_->overlay()) return std::nullopt;
+            return shell_->sidebar_shown();
+        },
+        [this] {
+            // Opened from the keyboard, the keyboard goes along to the places.
+            const bool opening = !shell_->sidebar_shown();
+            if (opening) shell_->snap_open();
+            else shell_->snap_closed();
+            if (opening) focus_ = Focus::Sidebar;
+        });
 }
 
 ChromeArea::~ChromeArea() = default;
@@ -57,6 +69,12 @@ bool ChromeArea::location_editing() const { return toolbar_->path_bar().editing(
 
 void ChromeArea::apply_focus(vesk_ui::Widget* content_focus) {
     const bool editing = location_editing();
+    // A control that went (disabled, or gone with a narrower toolbar) hands
+    // the keyboard back to the files.
+    const bool on_control = !editing && focus_ == Focus::Toolbar;
+    if (!toolbar_->focus_control(on_control ? std::optional<std::string_view>(toolbar_control_) : std::nullopt) &&
+        on_control)
+        focus_ = Focus::Content;
     if (content_focus) content_focus->set_focus(!editing && focus_ == Focus::Content);
     sidebar_->set_focus(!editing && focus_ == Focus::Sidebar);
     if (!editing) toolbar_->path_bar().set_focus(focus_ == Focus::Breadcrumbs);
@@ -89,14 +107,23 @@ bool ChromeArea::focus_at(vesk_ui::Point p, vesk_ui::Widget* content_focus, bool
 }
 
 void ChromeArea::cycle_focus(bool backwards, vesk_ui::Widget* content_focus) {
-    std::vector<Focus> order;
-    if (shell_->sidebar_shown()) order.push_back(Focus::Sidebar);
-    order.push_back(Focus::Breadcrumbs);
-    order.push_back(Focus::Content);
-    auto at = std::find(order.begin(), order.end(), focus_);
+    struct Stop {
+        Focus focus;
+        std::string control;
+    };
+    std::vector<Stop> order;
+    if (shell_->sidebar_shown()) order.push_back({Focus::Sidebar, {}});
+    for (auto& id : toolbar_->focus_stops(true)) order.push_back({Focus::Toolbar, std::move(id)});
+    order.push_back({Focus::Breadcrumbs, {}});
+    for (auto& id : toolbar_->focus_stops(false)) order.push_back({Focus::Toolbar, std::move(id)});
+    order.push_back({Focus::Content, {}});
+    const Stop now{focus_, focus_ == Focus::Toolbar ? toolbar_control_ : std::string()};
+    auto at = std::find_if(order.begin(), order.end(),
+                           [&](const Stop& s) { return s.focus == now.focus && s.control == now.control; });
     std::size_t i = at == order.end() ? order.size() - 1 : std::size_t(at - order.begin());
     i = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
-    focus_ = order[i];
+    focus_ = order[i].focus;
+    toolbar_control_ = order[i].control;
     apply_focus(content_focus);
 }
 

@@ -44,7 +44,7 @@ struct ChromeSetup {
 
 class ChromeArea {
 public:
-    enum class Focus : std::uint8_t { Content, Sidebar, Breadcrumbs };
+    enum class Focus : std::uint8_t { Content, Sidebar, Breadcrumbs, Toolbar };
     static constexpr float sidebar_width = 232;
 
     explicit ChromeArea(command::CommandChannelRef commands);
@@ -70,8 +70,11 @@ public:
     // the part it lands on. True when the structure must be rebuilt (the edit
     // ended); `focus_changed` tells whether a redraw is due.
     bool focus_at(vesk_ui::Point p, vesk_ui::Widget* content_focus, bool& focus_changed);
-    // Tab and Shift + Tab: sidebar, breadcrumbs, files, round again.
+    // Tab and Shift + Tab: sidebar, the toolbar's buttons left of the path
+    // bar, breadcrumbs, the buttons right of it, files, round again.
     void cycle_focus(bool backwards, vesk_ui::Widget* content_focus);
+    // The toolbar control with the keyboard while the focus is the toolbar's.
+    const std::string& toolbar_control() const { return toolbar_control_; }
 
     // --- drops -----------------------------------------------------------
     // The folder a drag of `dragged` dropped at `p` goes to: a place in the
@@ -113,6 +116,7 @@ private:
     PlacesSidebar* sidebar_ = nullptr;  // owned by shell_
     ContentColumn* content_ = nullptr;  // owned by shell_
     Focus focus_ = Focus::Content;
+    std::string toolbar_control_;
 };
 
 }  // namespace file_explorer::views

@@ -43,4 +43,27 @@ std::string elide_middle(std::string_view text, float max_width, const vesk_ui::
     return candidate(lo);
 }
 
+std::string visible_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7f) {
+            out.push_back(c);
+            continue;
+        }
+        // The two a name is likely to hold get symbols every font draws:
+        // "↵" and "→"; the rest their Control Pictures (U+2400 + c, U+2421 for
+        // DEL), all in E2 90 xx.
+        if (c == '\n' || c == '\t') {
+            out += c == '\n' ? "\xE2\x86\xB5" : "\xE2\x86\x92";
+            continue;
+        }
+        const unsigned symbol = b == 0x7f ? 0x21 : b;
+        out += "\xE2\x90";
+        out.push_back(static_cast<char>(0x80 + symbol));
+    }
+    return out;
+}
+
 }  // namespace file_explorer::views

@@ -9,6 +9,11 @@
 
 namespace file_explorer::views {
 
+// A name as it is drawn on one line: control characters become one visible
+// symbol each ("↵" for a newline, "→" for a tab, the Control Pictures for
+// the rest), so that the name is neither cut nor widened.
+std::string visible_name(std::string_view name);
+
 // `text` whole when it fits `max_width`; otherwise the longest candidate
 // "head…tail" (tail about two thirds of the kept characters) that fits,
 // trying k = n − 1 down to 0 kept characters; "…" alone when none fits.

@@ -93,6 +93,15 @@ std::optional<Rect> FileView::item_rect(std::size_t i) const {
     return geometry_.item_rect(i);
 }
 
+std::optional<Rect> FileView::reveal_rect(std::size_t i) const {
+    if (i >= entries_.size()) return std::nullopt;
+    return geometry_.reveal_rect(i);
+}
+
+std::size_t FileView::page_items() const {
+    return geometry_.page_items(viewport_ ? viewport_->height() : bounds_.height());
+}
+
 void FileView::push(command::Command c) {
     if (commands_) commands_->push(std::move(c));
 }
@@ -167,6 +176,8 @@ bool FileView::on_primary_press(Point p, std::uint32_t modifiers, vesk_ui::Event
 
 bool FileView::on_key(const vesk_ui::KeyEvent& e, vesk_ui::EventContext& ctx) {
     if (mode_ != ViewLayoutMode::Grid || !focused_ || !e.pressed || e.repeat || entries_.empty()) return false;
+    // Alt + arrows walk the history, and no shortcut of the primary modifier is a move.
+    if (e.has(vesk_ui::mods::alt | vesk_ui::mods::primary)) return false;
     std::optional<GridMove> move = grid_move_for_key(e.key);
     if (!move) return false;
     std::size_t target = grid_step(selection_.primary(), *move, geometry_.cells().columns, entries_.size());

@@ -117,6 +117,12 @@ public:
     std::vector<AutomationRegion> automation_regions() const;
     // The row or cell of entry `i` (for menus opened from the keyboard).
     std::optional<vesk_ui::Rect> item_rect(std::size_t i) const;
+    // What must be in the viewport for entry `i` to be seen: its row with
+    // the sticky header above it, or its cell with the grid's margin.
+    std::optional<vesk_ui::Rect> reveal_rect(std::size_t i) const;
+    // How many entries PageUp and PageDown move by: the rows (or rows of
+    // cells) the viewport shows whole, at least one.
+    std::size_t page_items() const;
     // Where the rename editor goes, after a layout with a rename row.
     const std::optional<vesk_ui::Rect>& rename_rect() const { return rename_rect_; }
 

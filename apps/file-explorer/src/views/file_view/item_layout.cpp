@@ -81,6 +81,12 @@ Rect ItemLayout::badge_rect(const Rect& icon, bool grid) {
             icon.bottom + overhang};
 }
 
+Rect ItemLayout::link_badge_rect(const Rect& icon, bool grid) {
+    const Rect state = badge_rect(icon, grid);
+    const float overhang = state.right - icon.right;
+    return {icon.left - overhang, state.top, icon.left - overhang + state.width(), state.bottom};
+}
+
 Rect ItemLayout::rename_rect(std::size_t i) const {
     Rect item = g_.item_rect(i);
     if (g_.mode() == ViewLayoutMode::Grid) {

@@ -52,6 +52,8 @@ public:
 
     // The badge over an icon box, in its lower right corner.
     static vesk_ui::Rect badge_rect(const vesk_ui::Rect& icon, bool grid);
+    // The link badge: the state badge's size, over the lower left corner.
+    static vesk_ui::Rect link_badge_rect(const vesk_ui::Rect& icon, bool grid);
 
     // The rename editor for entry `i`.
     vesk_ui::Rect rename_rect(std::size_t i) const;

@@ -124,6 +124,20 @@ Rect ViewGeometry::item_rect(std::size_t i) const {
     return {left, top, left + cells_.cell_width, top + cells_.cell_height};
 }
 
+Rect ViewGeometry::reveal_rect(std::size_t i) const {
+    Rect r = item_rect(i);
+    if (mode_ == ViewLayoutMode::List) return {r.left, r.top - header_height(), r.right, r.bottom};
+    return {r.left, r.top - margin(), r.right, r.bottom + margin()};
+}
+
+std::size_t ViewGeometry::page_items(float height) const {
+    const double room = mode_ == ViewLayoutMode::List ? double(height) - header_height() : double(height) + cells_.gap;
+    const double pitch = mode_ == ViewLayoutMode::List ? row_height() : cells_.cell_height + cells_.gap;
+    const std::size_t per_row = mode_ == ViewLayoutMode::List ? 1 : cells_.columns;
+    if (!(pitch > 0) || !(room >= pitch)) return per_row;
+    return to_index(std::floor(room / pitch), 1000000) * per_row;
+}
+
 Rect ViewGeometry::header_rect(const std::optional<Rect>& viewport) const {
     float top = bounds_.top;
     if (viewport && viewport->top > top) top = viewport->top;

@@ -82,6 +82,10 @@ public:
 
     // The row (list) or cell (grid) of entry `i`.
     vesk_ui::Rect item_rect(std::size_t i) const;
+    // The area that must be visible for entry `i` to be seen.
+    vesk_ui::Rect reveal_rect(std::size_t i) const;
+    // Entries in one page of a viewport `height` units high.
+    std::size_t page_items(float height) const;
     // The header band: at the top of the view, or at the viewport's top
     // while the list is scrolled down.
     vesk_ui::Rect header_rect(const std::optional<vesk_ui::Rect>& viewport) const;

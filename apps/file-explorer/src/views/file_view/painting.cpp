@@ -61,6 +61,40 @@ void draw_badge(Painter& p, const vesk_ui::DrawContext& ctx, const EntryState& s
     vesk_ui::draw_icon(p, *glyph, ItemLayout::badge_rect(icon, grid), c, ctx.scale);
 }
 
+// A link to a folder looks like a folder; the link badge tells it apart.
+bool shown_as_folder(const model::FileEntry& entry) {
+    return entry.is_dir || entry.link == model::LinkTarget::Folder;
+}
+
+vesk_ui::Icon entry_icon(const model::FileEntry& entry) {
+    return vesk_ui::icons::icon_for_path(entry.path, shown_as_folder(entry), entry.mime.text());
+}
+
+void draw_link_badge(Painter& p, const vesk_ui::DrawContext& ctx, const model::FileEntry& entry, const Rect& icon,
+                     bool grid) {
+    if (entry.link == model::LinkTarget::None) return;
+    vesk_ui::draw_icon(p, vesk_ui::Icon::BadgeLink, ItemLayout::link_badge_rect(icon, grid), ctx.theme.accent_a,
+                       ctx.scale);
+}
+
+// A link whose target is gone is drawn faded, as a thing that will not open.
+class DimIfDangling {
+public:
+    DimIfDangling(Painter& p, const model::FileEntry& entry)
+        : p_(p), dim_(entry.link == model::LinkTarget::Missing) {
+        if (dim_) p_.push_opacity(0.45f);
+    }
+    ~DimIfDangling() {
+        if (dim_) p_.pop_opacity();
+    }
+    DimIfDangling(const DimIfDangling&) = delete;
+    DimIfDangling& operator=(const DimIfDangling&) = delete;
+
+private:
+    Painter& p_;
+    bool dim_;
+};
+
 void draw_thumbnail(Painter& p, const vesk_ui::Image& image, const Rect& box, float radius) {
     if (box.empty() || image.empty()) return;
     // Cover the box: crop the picture's longer side around its centre.
@@ -130,14 +164,16 @@ void FileView::draw_list_row(Painter& painter, const vesk_ui::DrawContext& ctx, 
     Rect row = geometry_.item_rect(i);
     draw_item_background(painter, ctx, i, ItemLayout::highlight_rect(row));
 
+    const DimIfDangling dim(painter, entry);
     Rect icon = item.list_icon_rect(row);
     if (auto thumb = thumbnail_for(i))
         draw_thumbnail(painter, *thumb, icon, 3);
     else
-        vesk_ui::draw_icon(painter, vesk_ui::icons::icon_for_path(entry.path, entry.is_dir, entry.mime.text()),
-                           icon, ctx.theme, ctx.scale);
+        vesk_ui::draw_icon(painter, entry_icon(entry), icon, ctx.theme, ctx.scale);
     EntryState state = entry_state(entry);
     draw_badge(painter, ctx, state, icon, false);
+    draw_link_badge(painter, ctx, entry, icon, false);
+    const std::string name_text = visible_name(entry.name);
 
     const vesk_ui::FontSpec& font = item.text_font();
     float top = item.list_text_top(row);
@@ -145,12 +181,12 @@ void FileView::draw_list_row(Painter& painter, const vesk_ui::DrawContext& ctx, 
         Span name = item.list_name_span(row);
         if (state.conflict) {
             float mark = text.measure(conflict_mark, font).width;
-            std::string shown = elide_middle(entry.name, std::max(name.width() - mark, 0.0f), text, font);
+            std::string shown = elide_middle(name_text, std::max(name.width() - mark, 0.0f), text, font);
             painter.draw_text({name.left, top}, shown, font, ctx.theme.text_primary);
             float after = name.left + text.measure(shown, font).width;
             painter.draw_text({after, top}, conflict_mark, font, ctx.theme.warning);
         } else {
-            draw_text_line(painter, text, name.left, top, name.width(), entry.name, font, ctx.theme.text_primary);
+            draw_text_line(painter, text, name.left, top, name.width(), name_text, font, ctx.theme.text_primary);
         }
     }
     const ListColumns& cols = geometry_.columns();
@@ -208,11 +244,11 @@ void FileView::draw_grid_cell(Painter& painter, const vesk_ui::DrawContext& ctx,
     Rect cell = geometry_.item_rect(i);
     draw_item_background(painter, ctx, i, cell);
 
-    Rect box = item.grid_icon_box(cell, entry.is_dir);
+    const DimIfDangling dim(painter, entry);
+    Rect box = item.grid_icon_box(cell, shown_as_folder(entry));
     float z = geometry_.zoom();
-    if (entry.is_dir) {
-        vesk_ui::draw_icon(painter, vesk_ui::icons::icon_for_path(entry.path, true, entry.mime.text()), box,
-                           ctx.theme, ctx.scale);
+    if (shown_as_folder(entry)) {
+        vesk_ui::draw_icon(painter, entry_icon(entry), box, ctx.theme, ctx.scale);
     } else if (auto thumb = thumbnail_for(i)) {
         draw_thumbnail(painter, *thumb, box, 6 * z);
     } else {
@@ -220,11 +256,12 @@ void FileView::draw_grid_cell(Painter& painter, const vesk_ui::DrawContext& ctx,
         draw_file_tile(painter, ctx, box, z, entry, ctx.theme.category_color(category));
     }
     draw_badge(painter, ctx, entry_state(entry), box, true);
+    draw_link_badge(painter, ctx, entry, box, true);
 
     if (rename_.index == i) return;
     Rect label = item.grid_label_rect(cell);
     const vesk_ui::FontSpec& font = item.text_font();
-    std::string shown = elide_middle(entry.name, item.grid_label_width(cell), text, font);
+    std::string shown = elide_middle(visible_name(entry.name), item.grid_label_width(cell), text, font);
     float width = text.measure(shown, font).width;
     painter.draw_text({cell.left + (cell.width() - width) / 2, label.top}, shown, font, ctx.theme.text_primary);
 }

@@ -25,6 +25,7 @@ constexpr float kNavGap = 2;
 constexpr float kRightGap = 6;
 
 constexpr const char* kViewModeId = "files.view-mode";
+constexpr const char* kSidebarId = "files.sidebar";
 
 // A button that shows only its icon but keeps its name for assistive
 // technology.
@@ -68,8 +69,15 @@ void FileToolbar::add_button(std::vector<Control>& group, std::string id, const 
     group.push_back({std::move(button), std::move(id), button_width});
 }
 
+void FileToolbar::set_sidebar_toggle(std::function<std::optional<bool>()> state, std::function<void()> toggle) {
+    sidebar_state_ = std::move(state);
+    toggle_sidebar_ = std::move(toggle);
+}
+
 std::vector<std::string> FileToolbar::wanted_ids() const {
-    std::vector<std::string> ids{"files.back"};
+    std::vector<std::string> ids;
+    if (sidebar_button_) ids.push_back(kSidebarId);
+    ids.push_back("files.back");
     if (!compact_) ids.push_back("files.forward");
     ids.push_back("files.up");
     if (!compact_) ids.push_back(kViewModeId);
@@ -90,6 +98,7 @@ void FileToolbar::build() {
         for (const auto& [id, on] : enabled)
             if (Control* c = find(id)) static_cast<Button*>(c->widget.get())->set_enabled(on);
         if (view_mode_) view_mode_->set_selected(state_.grid_mode ? 1 : 0);
+        apply_control_focus();
         layout_controls();
         return;
     }
@@ -98,6 +107,13 @@ void FileToolbar::build() {
     right_.clear();
     view_mode_ = nullptr;
 
+    if (sidebar_button_) {
+        auto toggle = std::make_unique<IconButton>(i18n::tr("files-sidebar"), Icon::Sidebar, [this] {
+            if (toggle_sidebar_) toggle_sidebar_();
+        });
+        toggle->set_variant(Button::Variant::Flat).set_id(kSidebarId);
+        left_.push_back({std::move(toggle), kSidebarId, button_width});
+    }
     add_button(left_, "files.back", "files-back", Icon::Back, command::GoBack{}, state_.can_go_back);
     if (!compact_) add_button(left_, "files.forward", "files-forward", Icon::Forward, command::GoForward{}, state_.can_go_forward);
     add_button(left_, "files.up", "files-up", Icon::Up, command::GoUp{}, state_.can_go_up);
@@ -137,19 +153,23 @@ void FileToolbar::build() {
     } else {
         add_button(right_, "files.view_menu", "files-view-options", Icon::More, command::ShowViewMenu{});
     }
+    apply_control_focus();
     layout_controls();
 }
 
 void FileToolbar::apply_layout(const Rect& bounds) {
     bounds_ = bounds;
     const bool compact = bounds.width() < compact_below;
-    if (compact != compact_) {
+    const std::optional<bool> sidebar = sidebar_state_ ? sidebar_state_() : std::nullopt;
+    if (compact != compact_ || sidebar.has_value() != sidebar_button_) {
         compact_ = compact;
+        sidebar_button_ = sidebar.has_value();
         structure_dirty_ = true;
         built_ = false;
     }
     // A change of width class rebuilds at once, so no frame shows the old set.
     if (!built_) build();
+    if (Control* c = find(kSidebarId)) static_cast<Button*>(c->widget.get())->set_checked(sidebar.value_or(false));
     layout_controls();
 }
 
@@ -226,6 +246,30 @@ FileToolbar::Control* FileToolbar::find(std::string_view id) {
 
 const FileToolbar::Control* FileToolbar::find(std::string_view id) const {
     return const_cast<FileToolbar*>(this)->find(id);
+}
+
+std::vector<std::string> FileToolbar::focus_stops(bool left_group) const {
+    std::vector<std::string> out;
+    for (const auto& c : left_group ? left_ : right_)
+        if (c.widget->is_focusable()) out.push_back(c.id);
+    return out;
+}
+
+bool FileToolbar::focus_control(std::optional<std::string_view> id) {
+    focused_id_ = id ? std::optional<std::string>(*id) : std::nullopt;
+    return apply_control_focus();
+}
+
+// Also after a rebuild made new controls: the ring stays on the same one.
+bool FileToolbar::apply_control_focus() {
+    bool found = false;
+    for (auto* group : {&left_, &right_})
+        for (auto& c : *group) {
+            const bool on = focused_id_ && c.id == *focused_id_ && c.widget->is_focusable();
+            c.widget->set_focus(on);
+            found = found || on;
+        }
+    return found;
 }
 
 std::optional<Rect> FileToolbar::view_options_rect() const {

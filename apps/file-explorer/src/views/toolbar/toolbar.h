@@ -9,6 +9,7 @@
 // long as the root widget; the root hands it fresh state before each build.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,18 @@ public:
     ~FileToolbar() override;
 
     void set_state(const ToolbarState& state) { state_ = state; }
+    // While the sidebar floats over the files (a narrow window, where it is
+    // out of sight until asked for), a button at the left shows or hides it.
+    // `state` answers none while the sidebar is docked, else whether it shows.
+    void set_sidebar_toggle(std::function<std::optional<bool>()> state, std::function<void()> toggle);
+
+    // --- keyboard focus: Tab walks the controls, the focused one shows its ring.
+    // The identifiers of the controls that take the keyboard, left group
+    // (before the path bar) or right group, in screen order.
+    std::vector<std::string> focus_stops(bool left_group) const;
+    // Gives the keyboard to the control `id` (none: to no control). False
+    // when no such control takes it.
+    bool focus_control(std::optional<std::string_view> id);
     const ToolbarState& state() const { return state_; }
     PathBar& path_bar() { return *path_bar_; }
     const PathBar& path_bar() const { return *path_bar_; }
@@ -83,6 +96,7 @@ private:
     // The identifiers of the controls the state and width call for.
     std::vector<std::string> wanted_ids() const;
     Control* find(std::string_view id);
+    bool apply_control_focus();
     const Control* find(std::string_view id) const;
 
     command::CommandChannelRef commands_;
@@ -91,6 +105,10 @@ private:
     std::vector<Control> left_;
     std::vector<Control> right_;
     vesk_ui::widgets::ToggleGroup* view_mode_ = nullptr;  // in right_
+    std::function<std::optional<bool>()> sidebar_state_;
+    std::function<void()> toggle_sidebar_;
+    bool sidebar_button_ = false;  // the toggle is among the controls
+    std::optional<std::string> focused_id_;
     bool compact_ = false;
     bool structure_dirty_ = false;
     bool built_ = false;
