@@ -127,7 +127,9 @@ TEST_F(AccountStoreTest, ReadsADamagedOrHugeStoreAsEmpty) {
         EXPECT_EQ(store.accounts().size(), c.readable ? 1u : 0u);
         // Settings' changes leave a damaged store as it is, for a person to look at.
         EXPECT_EQ(accounts::add_account(root(), nextcloud("new")).has_value(), c.readable);
-        if (!c.readable) EXPECT_EQ(read_file(store_file()), c.text);
+        if (!c.readable) {
+            EXPECT_EQ(read_file(store_file()), c.text);
+        }
         fs::remove(store_file());
     }
 }

@@ -1,4 +1,6 @@
 // Drives the vesk-accounts tool as Settings would be driven.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "accounts/account_store.h"
@@ -64,7 +66,8 @@ TEST_F(VeskAccountsTool, AddsListsAndStoresTheSecretFromStandardInput) {
 
     // What the program reads is what Settings wrote; the final line break is not part of the secret.
     const auto anna = *accounts::AccountId::from_text("anna");
-    const auto account = accounts::AccountStore::load(root()).get(anna);
+    const auto store = accounts::AccountStore::load(root());
+    const accounts::Account* account = store.get(anna);
     ASSERT_TRUE(account);
     EXPECT_EQ(account->bool_setting("use_files"), true);
     EXPECT_EQ(accounts::AccountSyncStatusStore::load(root()).get(anna),

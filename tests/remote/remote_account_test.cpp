@@ -64,7 +64,9 @@ TEST(RemoteAccount, KeepsOnlyUsableAccountsWithTheirHost) {
         SCOPED_TRACE(c.what);
         const auto summary = remote::summarize_remote_account(c.account, std::nullopt);
         ASSERT_EQ(summary.has_value(), c.host.has_value());
-        if (summary) EXPECT_EQ(summary->host, *c.host);
+        if (summary) {
+            EXPECT_EQ(summary->host, *c.host);
+        }
     }
 }
 
