@@ -1,6 +1,10 @@
 #include "fileops/clipboard.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include "fileops/transfer.h"
 #include "i18n/i18n.h"
@@ -85,6 +89,26 @@ TEST(Clipboard, CutItemsPastedWhereTheyAreStay) {
     auto report = clipboard.paste_into(dir.path());
     EXPECT_EQ(report->action_result(), std::unexpected("paste failed: " + dir / "a.txt" + ": " + kAlreadyInFolder));
     EXPECT_EQ(clipboard.paths(), std::vector<std::string>{dir / "a.txt"});
+}
+
+// The warning of a failed paste names the folder pasted into.
+TEST(Clipboard, FailedPasteWarnsAboutTheDestination) {
+    TempFolder src;
+    TempFolder dst;
+    write_file(src / "a.txt", "a");
+    std::ostringstream log;
+    auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(
+        std::make_shared<spdlog::logger>("paste-test", std::make_shared<spdlog::sinks::ostream_sink_st>(log)));
+    FileClipboard clipboard;
+    clipboard.copy({src / "a.txt"});
+    const std::string missing = dst / "missing";
+    auto report = clipboard.paste_into(missing);
+    spdlog::set_default_logger(previous);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->failures.size(), 1u);
+    EXPECT_NE(log.str().find("could not paste into " + missing + ": "), std::string::npos) << log.str();
+    EXPECT_EQ(log.str().find(src / "a.txt"), std::string::npos) << log.str();
 }
 
 TEST(Clipboard, EmptySelection) {

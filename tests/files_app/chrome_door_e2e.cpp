@@ -331,3 +331,74 @@ TEST_F(ChromeDoor, ARefreshDropsACursorWhoseItemIsGone) {
 }
 
 }  // namespace
+
+// Through the door: the title follows the shown folder, a favourite folder's
+// menu offers its removal, and the sort menu checks the key and direction.
+TEST_F(ChromeDoor, TitleFavouriteEntriesAndSortChecks) {
+    with_door([&](DoorClient& c) {
+        EXPECT_EQ(ok(c, {{"op", "title"}}), "home \u2014 Files");
+
+        auto menu_for = [&](const std::string& name) {
+            const json tree = ok(c, {{"op", "accessibility"}});
+            const json* row = find_node(tree, [&](const json& n) { return n.value("id", "") == "file_row:" + name; });
+            EXPECT_NE(row, nullptr) << name;
+            if (!row) return std::vector<std::string>{};
+            const float x = centre_x(*row), y = centre_y(*row);
+            ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}});
+            ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", x}, {"y", y}, {"button", "secondary"}});
+            ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", x}, {"y", y}, {"button", "secondary"}});
+            auto menus = open_menus(ok(c, {{"op", "accessibility"}}));
+            press(c, "Escape");
+            return menus.empty() ? std::vector<std::string>{} : menus.front();
+        };
+        const auto documents = menu_for("Documents");  // a favourite by default
+        EXPECT_TRUE(holds(documents, "Remove from Favourites"));
+        EXPECT_FALSE(holds(documents, "Add to Favourites"));
+        fs::create_directories(fs::path(home_) / "Projects");
+        ok(c, {{"op", "key"}, {"key", "F5"}});
+        idle(c);
+        const auto projects = menu_for("Projects");
+        EXPECT_TRUE(holds(projects, "Add to Favourites"));
+        EXPECT_FALSE(holds(projects, "Remove from Favourites"));
+
+        // In the grid the Sort by button opens the sort menu; the current key
+        // and direction carry the check mark.
+        auto folder_command = [&](const char* what) {
+            std::string folder;
+            for (const json& r : ok(c, {{"op", "resources"}}))
+                if (r.value("id", "").starts_with("files.folder:")) folder = r["id"];
+            ok(c, {{"op", "invoke"}, {"action", "files.folder-command"}, {"class", 2}, {"payload", what},
+                   {"resource", folder}});
+        };
+        folder_command("grid");
+        folder_command("sort-modified");
+        const json toolbar = ok(c, {{"op", "accessibility"}});
+        const json* sort = by_label(toolbar, "Sort by");
+        ASSERT_NE(sort, nullptr);
+        const float x = centre_x(*sort), y = centre_y(*sort);
+        ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}});
+        ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", x}, {"y", y}, {"button", "primary"}});
+        ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", x}, {"y", y}, {"button", "primary"}});
+        const json tree = ok(c, {{"op", "accessibility"}});
+        std::vector<std::string> checked;
+        find_node(tree, [&](const json& n) {
+            if (n.value("role", "") == "menu_item" && (n.value("flags", 0u) & vesk_ui::access_flags::checked))
+                checked.push_back(n.value("label", ""));
+            return false;
+        });
+        EXPECT_EQ(checked, (std::vector<std::string>{"Modified", "Ascending"}));
+        press(c, "Escape");
+
+        // Opening a folder names it in the title.
+        folder_command("list");
+        const json listing = ok(c, {{"op", "accessibility"}});
+        const json* docs = find_node(listing, [](const json& n) { return n.value("id", "") == "file_row:Documents"; });
+        ASSERT_NE(docs, nullptr);
+        ok(c, {{"op", "pointer"}, {"kind", "move"}, {"x", centre_x(*docs)}, {"y", centre_y(*docs)}});
+        ok(c, {{"op", "pointer"}, {"kind", "down"}, {"x", centre_x(*docs)}, {"y", centre_y(*docs)}});
+        ok(c, {{"op", "pointer"}, {"kind", "up"}, {"x", centre_x(*docs)}, {"y", centre_y(*docs)}});
+        press(c, "Enter");
+        idle(c);
+        EXPECT_EQ(ok(c, {{"op", "title"}}), "Documents \u2014 Files");
+    });
+}

@@ -92,6 +92,11 @@ TEST(ItemMenu, EntriesFollowLocationAndSelection) {
     archive.in_archive = true;
     MenuContext favourite_file = context({2}, 2);
     favourite_file.location_removable_favourite = true;
+    MenuContext favourite_folder = context({0}, 0);
+    favourite_folder.selected_favourite = favourite_folder.selected_removable_favourite = true;
+    favourite_folder.location_removable_favourite = true;
+    MenuContext home_folder = context({0}, 0);
+    home_folder.selected_favourite = true;
 
     const std::vector<Case> cases = {
         {"background", context({}, std::nullopt), with_tail({"-", "files-menu-new-folder"})},
@@ -107,6 +112,14 @@ TEST(ItemMenu, EntriesFollowLocationAndSelection) {
          with_tail({"files-menu-open", "-", "files-menu-rename", "-", "files-menu-cut", "files-menu-copy",
                     "files-archive-compress", "files-menu-properties", "-", "files-menu-new-folder", "-",
                     "files-menu-move-trash", "-", "files-menu-add-favourite"})},
+        {"one folder that is a favourite", favourite_folder,
+         with_tail({"files-menu-open", "-", "files-menu-rename", "-", "files-menu-cut", "files-menu-copy",
+                    "files-archive-compress", "files-menu-properties", "-", "files-menu-new-folder", "-",
+                    "files-menu-move-trash", "-", "files-menu-remove-favourite"})},
+        {"the Home folder", home_folder,
+         with_tail({"files-menu-open", "-", "files-menu-rename", "-", "files-menu-cut", "files-menu-copy",
+                    "files-archive-compress", "files-menu-properties", "-", "files-menu-new-folder", "-",
+                    "files-menu-move-trash"})},
         {"two files with an archive, no primary", context({1, 2}, std::nullopt),
          with_tail({"(files-menu-open)", "-", "files-menu-rename", "-", "files-menu-cut", "files-menu-copy",
                     "files-archive-extract-here", "files-archive-compress", "-", "files-menu-new-folder", "-",
@@ -136,6 +149,16 @@ TEST(ItemMenu, EntriesCarryTheirCommands) {
                                   [](const MenuEntry& e) { return e.command && e.command->is<command::AddFavourite>(); });
     ASSERT_NE(favourite, menu.end());
     EXPECT_EQ(favourite->command->get<command::AddFavourite>()->path, "/data/Photos");
+
+    // A favourite folder's entry removes that folder, not the one shown.
+    MenuContext known = context({0}, 0);
+    known.selected_favourite = known.selected_removable_favourite = known.location_removable_favourite = true;
+    const auto removal = files_app::item_menu(known);
+    auto remove = std::find_if(removal.begin(), removal.end(), [](const MenuEntry& e) {
+        return e.command && e.command->is<command::RemoveFavourite>();
+    });
+    ASSERT_NE(remove, removal.end());
+    EXPECT_EQ(remove->command->get<command::RemoveFavourite>()->path, "/data/Photos");
 
     // The sort entries name Name, Size, Type, Modified in that order.
     std::vector<int> keys;

@@ -16,6 +16,8 @@
 #include "files_app/explorer_widget.h"
 #include "i18n/i18n.h"
 #include "support/scratch.h"
+#include "vesk_ui/recording_painter.h"
+#include "vesk_ui/theme.h"
 
 namespace overlay_test {
 
@@ -97,6 +99,12 @@ protected:
                     if (item.role == vesk_ui::Role::ListItem && item.label == name) return item.rect;
         ADD_FAILURE() << "no row for " << name;
         return {};
+    }
+    // One frame of the widget at `now`, recorded.
+    vesk_ui::RecordingPainter draw_at(vesk_ui::Clock::time_point now) {
+        vesk_ui::RecordingPainter p;
+        widget_->draw(p, {vesk_ui::Theme::dark(), now, 1.0f});
+        return p;
     }
     void select(std::initializer_list<const char*> names) {
         widget_->selection().clear();

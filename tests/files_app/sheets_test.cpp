@@ -96,6 +96,32 @@ TEST(SheetDrawing, LinesStopAtFourteenAndAtThePanelBottom) {
     EXPECT_FALSE(p.with_color(theme.danger).empty());
 }
 
+// Assistive technology finds each text where it is drawn; a line the panel
+// has no room for has no rectangle.
+TEST(SheetAccess, TextsHaveTheRectanglesTheyAreDrawnIn) {
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    const Rect root = Rect::from_xywh(0, 0, 800, 300);
+    const Sheet sheet = sheet_with(20, false);
+    vesk_ui::RecordingPainter p;
+    vesk_ui::widgets::Button button;
+    files_app::draw_sheet(p, {theme, {}, 1.0f}, sheet, root, button, false);
+    const vesk_ui::AccessNode dialog = files_app::sheet_access_node(sheet, root, true);
+    ASSERT_EQ(dialog.children.size(), 2u + sheet.lines.size());
+    std::size_t placed = 0;
+    for (const auto& node : dialog.children) {
+        SCOPED_TRACE(node.label);
+        const auto* drawn = p.find_text(node.label);
+        if (!drawn) {
+            EXPECT_FALSE(node.rect.valid());
+            continue;
+        }
+        ++placed;
+        EXPECT_TRUE(node.rect.contains(drawn->rect.center()));
+        EXPECT_FLOAT_EQ(node.rect.left, drawn->rect.left);
+    }
+    EXPECT_EQ(placed, 2u + 6u);  // title, summary and the six lines that fit
+}
+
 TEST(ShellSheets, PropertiesAppendTheCollaborativeLines) {
     namespace model = file_explorer::model;
     model::FileEntry e;

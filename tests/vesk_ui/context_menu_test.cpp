@@ -113,6 +113,33 @@ TEST(ContextMenu, RowsHitTestAndSeparatorsAreThin) {
     EXPECT_EQ(edges.item_at(edges.row_rect(1).center()), 1u);
 }
 
+// A long label widens the menu past the box it is laid out in, up to its
+// viewport; only a label wider than the viewport is cut.
+TEST(ContextMenu, WidensToItsLongestLabelUpToTheViewport) {
+    const std::string label(90, 'W');
+    struct Case {
+        const char* name;
+        float viewport_width;
+        bool cut;
+    };
+    const Case cases[] = {{"wide window", 2000, false}, {"narrow window", 300, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContextMenu m;
+        m.push(item("Open"));
+        m.push(item(label, true, true, "Ctrl+Shift+N"));
+        m.set_viewport(Rect::from_xywh(0, 0, c.viewport_width, 600));
+        m.open_at(0, 0);
+        m.apply_layout(kBox);
+        EXPECT_LE(m.menu_rect().width(), c.viewport_width);
+        EXPECT_EQ(m.menu_rect().width() > kBox.width(), !c.cut);
+        RecordingPainter painter;
+        m.draw(painter, DrawContext{Theme::dark(), Clock::time_point{}, 1.0f});
+        EXPECT_EQ(painter.find_text(label) != nullptr, !c.cut);
+        EXPECT_NE(painter.find_text("Ctrl+Shift+N"), nullptr);
+    }
+}
+
 TEST(ContextMenu, KeyboardSkipsSeparatorsAndDisabledItemsAndWraps) {
     ContextMenu m = sample_menu();
     m.open_at(0, 0);

@@ -62,6 +62,12 @@ TEST(LaunchArgs, HelpWinsOverOtherErrors) {
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->help_requested());
     }
+    for (auto args : {std::vector<std::string>{"--version"}, {"--bogus", "--version"}}) {
+        auto result = parse(args);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->version_requested());
+        EXPECT_FALSE(result->help_requested());
+    }
     // After "--" it is a positional argument like any other.
     auto literal = parse({"--", "--help"});
     ASSERT_TRUE(literal.has_value());
@@ -76,6 +82,40 @@ TEST(LaunchArgs, UsageNamesOptionsAndScenes) {
     std::string text = usage("file-explorer", d);
     for (const char* part : {"--shot SCENE", "--output FILE.png", "--size", "--open-share-stdin", "grid, status"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+    EXPECT_EQ(text.find("--version"), std::string::npos);  // no version to show
+}
+
+// Every option's line says what it does, after the option in one column.
+TEST(LaunchArgs, UsageDescribesEachOptionOnItsLine) {
+    Description d;
+    d.value_options = value_options;
+    d.flag_options = flag_options;
+    d.version = "1.2";
+    d.option_help = {{"--size", "window size of a screenshot"},
+                     {"--path", "folder a screenshot shows"},
+                     {"--open-share-stdin", "open a shared-file link read from standard input"}};
+    const std::string text = usage("file-explorer", d);
+    const std::pair<const char*, const char*> lines[] = {
+        {"--size VALUE", "window size of a screenshot"},
+        {"--path VALUE", "folder a screenshot shows"},
+        {"--open-share-stdin", "open a shared-file link read from standard input"},
+        {"--help", "show this help"},
+        {"--version", "show the version"},
+    };
+    std::optional<std::size_t> column;
+    for (const auto& [option, help] : lines) {
+        SCOPED_TRACE(option);
+        const auto at = text.find("  " + std::string(option) + " ");
+        ASSERT_NE(at, std::string::npos);
+        const auto end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        const auto help_at = line.find(help);
+        ASSERT_NE(help_at, std::string::npos) << line;
+        EXPECT_EQ(help_at + std::string_view(help).size(), line.size());
+        if (!column) column = help_at;
+        EXPECT_EQ(help_at, *column);
+    }
+    EXPECT_EQ(version_line("file-explorer", d), "file-explorer 1.2\n");
 }
 
 }  // namespace

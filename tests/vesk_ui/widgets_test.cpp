@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "vesk_ui/recording_painter.h"
 #include "vesk_ui/theme.h"
 #include "vesk_ui/widgets/empty_state.h"
@@ -89,6 +91,30 @@ TEST(Scrollable, ClampsScrollsAndPersistsTheOffset) {
     scroll.handle_event(pointer(PointerKind::Move, 295, 1000), ctx);
     scroll.handle_event(pointer(PointerKind::Up, 295, 1000), ctx);
     EXPECT_EQ(scroll.offset().y, 800.0f);
+}
+
+// Room below the content lets its end scroll clear of something floating
+// over the viewport's bottom; taking the room away never moves the view.
+TEST(Scrollable, BottomRoomExtendsTheEndWithoutMovingTheView) {
+    float persisted_y = 840;  // reached into the room before a rebuild
+    auto column = std::make_unique<Column>();
+    for (int i = 0; i < 50; ++i) column->add(std::make_unique<Spacer>(10, 20));
+    Scrollable scroll(std::move(column));
+    scroll.with_persisted_offset(nullptr, &persisted_y);
+    scroll.set_bottom_room(60);  // kept until the first layout
+    scroll.apply_layout(Rect::from_xywh(0, 0, 300, 200));
+    EXPECT_EQ(scroll.max_offset().height, 860.0f);  // 50 × 20 + 60 − 200
+    EXPECT_EQ(scroll.offset().y, 840.0f);
+
+    scroll.set_bottom_room(0);  // the view still reaches 40 into the room
+    EXPECT_EQ(scroll.bottom_room(), 40.0f);
+    EXPECT_EQ(scroll.offset().y, 840.0f);
+    scroll.set_offset({0, 100});
+    scroll.set_bottom_room(0);
+    EXPECT_EQ(scroll.bottom_room(), 0.0f);
+    EXPECT_EQ(scroll.max_offset().height, 800.0f);
+    scroll.set_bottom_room(std::nanf(""));
+    EXPECT_EQ(scroll.bottom_room(), 0.0f);
 }
 
 TEST(Text, WrapsAtSpacesAndBreaksLongWords) {

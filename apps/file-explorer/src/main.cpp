@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "native_fixture/decoders.h"
 #include "native_fixture/shot_scene.h"
+#include "runtime_portal/runtime_portal.h"
 #include "vesk_ui/launch.h"
 #include "vesk_ui/persist.h"
 
@@ -86,6 +87,12 @@ vesk_ui::launch::Description make_description() {
     d.initial_window_size = [] { return vesk_ui::Size{1280, 800}; };
     d.second_callback = [] { return 1; };
     d.open_persisted = open_persisted;
+    d.version = FILES_VERSION;
+    d.option_help = {
+        {"--open-share-stdin", "open the shared-file link read from standard input"},
+        {"--size", "window size of the screenshot, as WIDTHxHEIGHT"},
+        {"--path", "the folder the screenshot shows"},
+    };
     return d;
 }
 
@@ -93,6 +100,8 @@ vesk_ui::launch::Description make_description() {
 
 int main() {
     spdlog::set_level(spdlog::level::info);
+    // Before the toolkit starts anything that could inherit the descriptors.
+    runtime_portal::take_handover();
     auto description = make_description();
     if (auto result = vesk_ui::launch::run(description); !result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());

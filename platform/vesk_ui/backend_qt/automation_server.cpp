@@ -444,6 +444,11 @@ std::optional<std::string> AutomationServer::handle(Client& c, const std::string
             driver_.settle();
             return ok_reply(node_json(access_tree(root, app_label_)));
         }
+        if (op == "title") {
+            driver_.settle();
+            const std::string title = root.window_title();
+            return ok_reply(title.empty() ? app_label_ : title);
+        }
         if (op == "resources") {
             json list = json::array();
             for (const auto& r : root.resources()) list.push_back(resource_json(r));

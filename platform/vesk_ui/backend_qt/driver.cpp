@@ -53,7 +53,12 @@ void Driver::set_viewport(Size logical, float scale, bool request) {
     scale_ = scale;
     if (scale_changed || !environment_sent_) {
         environment_sent_ = true;
-        InteractionEnvironment env{scale_, gesture::multi_click_interval()};
+        // The environment's scale is the interface scale, by which widgets
+        // grow their layout units; the display's density is the painter's
+        // and the pointer events' (passing it here would scale those
+        // widgets twice on a HiDPI screen). There is no interface scale
+        // setting yet.
+        InteractionEnvironment env{1.0f, gesture::multi_click_interval()};
         guarded("set_interaction_environment", [&] { root_->set_interaction_environment(env); });
     }
     layout_dirty_ = true;

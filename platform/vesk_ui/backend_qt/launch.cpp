@@ -116,6 +116,11 @@ std::expected<void, std::string> run(Description& description, const std::vector
         std::fflush(stdout);
         return {};
     }
+    if (args->version_requested()) {
+        std::fputs(version_line(program_name(argv), description).c_str(), stdout);
+        std::fflush(stdout);
+        return {};
+    }
     if (args->shot_mode()) return run_shot(description, *args);
     if (args->output()) return std::unexpected(std::string("option '--output' needs '--shot SCENE'"));
     return run_window(description, *args);

@@ -59,7 +59,9 @@ std::expected<void, std::string> OffscreenRenderer::render_resilient(Widget& roo
     qt::QtPainter qp(painter);
     const Size size{float(d.width), float(d.height)};
     try {
-        root.set_interaction_environment({d.scale, gesture::multi_click_interval()});
+        // Interface scale 1: the renderer's scale is the display's density
+        // (see Driver::set_viewport).
+        root.set_interaction_environment({1.0f, gesture::multi_click_interval()});
         qt::prepare_frame(root, size, Clock::now(), qt::SyncPolicy::Never);
         qt::draw_frame(root, qp, theme, d.scale, Clock::now());
     } catch (const std::exception& e) {

@@ -47,6 +47,16 @@ void MainWindow::paintEvent(QPaintEvent*) {
     }
     access_.invalidate();
     access_.frame_done();
+    follow_title();
+}
+
+// The title follows what the root shows; a root without one keeps the title
+// the launcher gave.
+void MainWindow::follow_title() {
+    const std::string wanted = driver_.root().window_title();
+    if (wanted.empty() || wanted == shown_title_) return;
+    shown_title_ = wanted;
+    setTitle(QString::fromStdString(wanted));
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) { sync_viewport(true); }

@@ -39,6 +39,7 @@ protected:
 
 private:
     void sync_viewport(bool request);
+    void follow_title();
     void key(QKeyEvent* e);
     void mouse(QMouseEvent* e, PointerKind kind);
     bool drag_event(QEvent* e);
@@ -52,6 +53,7 @@ private:
     AccessBridge access_{*this};
     std::function<void()> on_close_;
     std::vector<std::string> pending_drag_;
+    std::string shown_title_;
     bool dragging_ = false;
     bool dropped_inside_ = false;
     bool preediting_ = false;

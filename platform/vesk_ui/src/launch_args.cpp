@@ -15,6 +15,7 @@ bool contains(const std::vector<std::string>& list, std::string_view item) {
 }
 
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+bool is_version(std::string_view arg) { return arg == "--version"; }
 
 // "-" alone is the usual name for standard input, so it stays positional.
 bool looks_like_option(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
@@ -43,6 +44,10 @@ std::expected<LaunchArgs, std::string> parse_args(const std::vector<std::string>
     for (std::size_t i = 1; i < argv.size() && argv[i] != "--"; ++i) {
         if (is_help(argv[i])) {
             args.help_ = true;
+            return args;
+        }
+        if (is_version(argv[i])) {
+            args.version_ = true;
             return args;
         }
     }
@@ -93,18 +98,43 @@ std::expected<LaunchArgs, std::string> parse_args(const std::vector<std::string>
     return args;
 }
 
+namespace {
+
+std::string option_line(std::string_view option, std::string_view help) {
+    constexpr std::size_t column = 22;
+    std::string line = fmt::format("  {}", option);
+    if (help.empty()) return line + "\n";
+    line += line.size() + 2 <= column ? std::string(column - line.size(), ' ') : std::string("  ");
+    return line + std::string(help) + "\n";
+}
+
+std::string help_of(const Description& description, std::string_view option) {
+    for (const auto& [name, help] : description.option_help)
+        if (name == option) return help;
+    return {};
+}
+
+}  // namespace
+
 std::string usage(std::string_view program, const Description& description) {
     std::string out = fmt::format("Usage:\n  {} [OPTION...] [ARGUMENT...]\n", program);
     out += fmt::format("  {} --shot SCENE --output FILE.png", program);
     for (const auto& option : description.value_options) out += fmt::format(" [{} VALUE]", option);
     out += "\n\nOptions:\n";
-    for (const auto& option : description.flag_options) out += fmt::format("  {}\n", option);
-    for (const auto& option : description.value_options) out += fmt::format("  {} VALUE\n", option);
-    out += "  --shot SCENE       render one scene to a PNG file instead of opening a window\n";
-    out += "  --output FILE.png  where the screenshot is written\n";
-    out += "  --help             show this help\n";
+    for (const auto& option : description.flag_options) out += option_line(option, help_of(description, option));
+    for (const auto& option : description.value_options)
+        out += option_line(option + " VALUE", help_of(description, option));
+    out += option_line("--shot SCENE", "render one scene to a PNG file instead of opening a window");
+    out += option_line("--output FILE.png", "where the screenshot is written");
+    out += option_line("--help", "show this help");
+    if (!description.version.empty()) out += option_line("--version", "show the version");
     if (!description.scenes.empty()) out += fmt::format("\nScenes: {}\n", scene_list(description.scenes));
     return out;
+}
+
+std::string version_line(std::string_view program, const Description& description) {
+    return description.version.empty() ? fmt::format("{}\n", program)
+                                       : fmt::format("{} {}\n", program, description.version);
 }
 
 }  // namespace vesk_ui::launch

@@ -94,8 +94,13 @@ Size ContextMenu::measure(Size available) {
     return {std::ceil(width), height};
 }
 
+// A menu is as wide as its longest row needs, so no label that fits in the
+// window is cut: the viewport, when there is one, bounds the width rather
+// than the box.
 void ContextMenu::apply_layout(const Rect& box) {
-    const Size size = measure(box.size());
+    Size offered = box.size();
+    if (viewport_) offered.width = viewport_->width();
+    const Size size = measure(offered);
     float x = origin_.x;
     float y = origin_.y;
     if (viewport_) {

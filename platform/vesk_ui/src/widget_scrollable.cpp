@@ -29,8 +29,22 @@ Scrollable& Scrollable::set_horizontal(bool enabled) {
 }
 
 Size Scrollable::max_offset() const {
-    return {std::max(0.0f, content_size_.width - bounds_.width()),
-            std::max(0.0f, content_size_.height - bounds_.height())};
+    return {std::max(0.0f, content_size_.width - bounds_.width()), std::max(0.0f, scroll_height() - bounds_.height())};
+}
+
+float Scrollable::scroll_height() const { return std::max(content_size_.height, natural_height_ + bottom_room_); }
+
+// Less room never moves the content: while the end of the room is in view,
+// the room stays until it is scrolled away. Before the first layout the room
+// is only kept, so that the first layout does not clamp an offset that
+// reaches into it.
+void Scrollable::set_bottom_room(float room) {
+    room = std::isfinite(room) ? std::max(0.0f, room) : 0.0f;
+    const bool laid_out = bounds_.height() > 0;
+    if (laid_out) room = std::max(room, offset_.y + bounds_.height() - natural_height_);
+    if (room == bottom_room_) return;
+    bottom_room_ = room;
+    if (laid_out) set_offset(offset_);
 }
 
 void Scrollable::store() {
@@ -61,7 +75,8 @@ void Scrollable::apply_layout(const Rect& bounds) {
     // tall it is; horizontal scrolling also lets it be wider.
     Size wanted = child_->measure({horizontal_ ? INFINITY : width, INFINITY});
     float cw = horizontal_ ? std::max(width, std::isfinite(wanted.width) ? wanted.width : width) : width;
-    float ch = std::max(height, std::isfinite(wanted.height) ? wanted.height : height);
+    natural_height_ = std::isfinite(wanted.height) ? wanted.height : height;
+    float ch = std::max(height, natural_height_);
     content_size_ = {cw, ch};
     set_offset(offset_);
 }
@@ -92,9 +107,9 @@ Rect Scrollable::track_rect() const {
 
 std::optional<Rect> Scrollable::thumb_rect() const {
     float max = max_offset().height;
-    if (max <= 0 || content_size_.height <= 0) return std::nullopt;
+    if (max <= 0 || scroll_height() <= 0) return std::nullopt;
     Rect track = track_rect();
-    float len = std::max(min_thumb, track.height() * bounds_.height() / content_size_.height);
+    float len = std::max(min_thumb, track.height() * bounds_.height() / scroll_height());
     len = std::min(len, track.height());
     float top = track.top + (track.height() - len) * (offset_.y / max);
     return Rect{track.left, top, track.right, top + len};

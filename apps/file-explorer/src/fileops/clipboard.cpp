@@ -1,5 +1,7 @@
 #include "fileops/clipboard.h"
 
+#include <spdlog/spdlog.h>
+
 #include "fileops/text.h"
 #include "fileops/transfer.h"
 #include "i18n/i18n.h"
@@ -54,6 +56,9 @@ std::optional<PasteReport> FileClipboard::paste_into(const std::string& destinat
     for (const std::string& item : items) {
         auto placed = transfer_entry(item, destination, mode);
         if (placed) continue;
+        // The log names the folder that refused the item: the source is the
+        // user's own choice, the destination is what went wrong.
+        spdlog::warn("file_explorer::fileops: could not paste into {}: {}", lossy_utf8(destination), placed.error());
         report.failures.emplace_back(item, placed.error());
         still_cut.push_back(item);
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "files_app/detached_process.h"
 #include "files_app/explorer_widget.h"
@@ -284,6 +285,13 @@ void FileExplorerWidget::set_status(std::string text) {
 
 std::string FileExplorerWidget::status_text() const {
     return model::status_text(status_message_, entries_.size(), selection_.selected().size());
+}
+
+std::string FileExplorerWidget::window_title() const {
+    const std::filesystem::path folder(location_);
+    const std::string name = folder.has_filename() ? fileops::lossy_utf8(folder.filename().native())
+                                                   : fileops::lossy_utf8(location_);
+    return name + " \u2014 Files";
 }
 
 void FileExplorerWidget::set_load_error_for_scene(std::string error) {

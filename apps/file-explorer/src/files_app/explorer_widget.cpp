@@ -169,6 +169,8 @@ void FileExplorerWidget::build_body() {
     file_view_ = view.get();
     scroller_ = std::make_unique<vesk_ui::widgets::Scrollable>(std::move(view));
     scroller_->with_persisted_offset(&offset_x_, &offset_y_);
+    // A rebuilt list keeps the room the last one had, so its offset stays.
+    scroller_->set_bottom_room(list_room_);
 }
 
 vesk_ui::Size FileExplorerWidget::measure(vesk_ui::Size available) { return available; }
@@ -181,7 +183,22 @@ void FileExplorerWidget::apply_layout(const vesk_ui::Rect& bounds) {
     // the toolbar and the scroller or the state view.
     nav_shell()->apply_layout(bounds);
     if (chrome_.toolbar().take_structure_dirty()) redraw_ = true;
-    if (scroller_ && file_view_) file_view_->set_viewport(scroller_->viewport());
+    if (scroller_ && file_view_) {
+        scroller_->set_bottom_room(status_room());
+        list_room_ = scroller_->bottom_room();
+        file_view_->set_viewport(scroller_->viewport());
+    }
+}
+
+// While the status pill shows, the list can scroll its last rows above the
+// pill instead of leaving them under it. A changed text shows the pill at
+// the next frame, so it counts as showing already.
+float FileExplorerWidget::status_room() const {
+    const std::string text = status_text();
+    const bool coming = !static_rendering_ && text != bubble_text_;
+    if (!coming && !bubble_.is_visible(now_)) return 0;
+    const float pill_height = vesk_ui::StatusBubble::pill_size(text, env_.scale).height + 2 * vesk_ui::StatusBubble::pad_y;
+    return vesk_ui::Theme::dark().margin + pill_height;
 }
 
 std::vector<vesk_ui::Widget*> FileExplorerWidget::children() {
@@ -207,6 +224,9 @@ void FileExplorerWidget::show_status_bubble(vesk_ui::Clock::time_point now) {
 }
 
 void FileExplorerWidget::draw_status_bubble(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx) {
+    // The error page says what went wrong; an item count of nothing beside
+    // it would only contradict it.
+    if (load_error_ && !status_message_) return;
     const std::string text = status_text();
     if (text != bubble_text_) {
         bubble_text_ = text;

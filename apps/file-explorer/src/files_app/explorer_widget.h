@@ -206,6 +206,10 @@ public:
     std::optional<vesk_ui::AccessNode> accessibility() const override;
     bool perform_semantic_action(std::string_view node_id, vesk_ui::SemanticAction action) override;
     std::string automation_snapshot() const override;
+    // The shown folder's name, then the program's: "Documents — Files".
+    std::string window_title() const override;
+    // How far the list reserves room below its last row for the status pill.
+    float status_room() const;
     std::vector<vesk_actions::Resource> resources() override;
     std::optional<vesk_actions::Resource> resource(std::string_view id) override;
     vesk_actions::InvokeOutcome invoke_resource_operation_v2(const vesk_actions::Invocation& inv) override;
@@ -363,6 +367,8 @@ private:
     vesk_ui::InteractionEnvironment env_;
     vesk_ui::Clock::time_point refresh_deadline_;
     vesk_ui::Clock::time_point now_;
+    // The room below the list's last row at the last layout (status_room).
+    float list_room_ = 0;
 
     // Children, rebuilt by build_layout.
     std::unique_ptr<vesk_ui::widgets::Scrollable> scroller_;

@@ -64,9 +64,16 @@ void add_folder_part(const MenuContext& c, std::vector<MenuEntry>& out) {
         out.push_back(entry("files-menu-move-trash", command::MoveToTrash{}));
     }
     const model::FileEntry* only = c.selected.size() == 1 ? listed(c, c.selected.front()) : nullptr;
+    // A folder that already is a favourite offers its removal instead of an
+    // addition that would change nothing; Home offers neither.
     if (only && only->is_dir) {
-        out.push_back(separator());
-        out.push_back(entry("files-menu-add-favourite", command::AddFavourite{only->path}));
+        if (c.selected_removable_favourite) {
+            out.push_back(separator());
+            out.push_back(entry("files-menu-remove-favourite", command::RemoveFavourite{only->path}));
+        } else if (!c.selected_favourite) {
+            out.push_back(separator());
+            out.push_back(entry("files-menu-add-favourite", command::AddFavourite{only->path}));
+        }
     } else if (c.location_removable_favourite) {
         out.push_back(separator());
         out.push_back(entry("files-menu-remove-favourite", command::RemoveFavourite{c.location}));
@@ -191,20 +198,24 @@ std::vector<MenuEntry> template_menu(const std::vector<fileops::TemplateItem>& t
     return out;
 }
 
+// Key names come from the catalog, so that the hints read as the shortcuts
+// sheet does in the same language ("Strg+C", "Entf").
 std::string shortcut_hint(const command::Command& command) {
     using namespace command;
+    const auto key = [](const char* id) { return i18n::tr(id); };
+    const auto primary = [&](const char* letter) { return key("files-key-primary") + "+" + letter; };
     return std::visit(overloaded{
-                          [](const OpenItem&) { return "Enter"; },
-                          [](const StartRename&) { return "F2"; },
-                          [](const Cut&) { return "Ctrl+X"; },
-                          [](const Copy&) { return "Ctrl+C"; },
-                          [](const Paste&) { return "Ctrl+V"; },
-                          [](const NewFolder&) { return "Shift+Ctrl+N"; },
-                          [](const MoveToTrash&) { return "Delete"; },
-                          [](const UndoTrash&) { return "Ctrl+Z"; },
-                          [](const ToggleHidden&) { return "Ctrl+H"; },
-                          [](const ShowShortcuts&) { return "F1"; },
-                          [](const auto&) { return ""; },
+                          [&](const OpenItem&) { return key("files-key-enter"); },
+                          [](const StartRename&) { return std::string("F2"); },
+                          [&](const Cut&) { return primary("X"); },
+                          [&](const Copy&) { return primary("C"); },
+                          [&](const Paste&) { return primary("V"); },
+                          [&](const NewFolder&) { return key("files-key-shift") + "+" + primary("N"); },
+                          [&](const MoveToTrash&) { return key("files-key-delete"); },
+                          [&](const UndoTrash&) { return primary("Z"); },
+                          [&](const ToggleHidden&) { return primary("H"); },
+                          [](const ShowShortcuts&) { return std::string("F1"); },
+                          [](const auto&) { return std::string(); },
                       },
                       command.payload());
 }

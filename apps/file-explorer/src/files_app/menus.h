@@ -38,6 +38,10 @@ struct MenuContext {
     bool has_trash_undo = false;
     // The current folder is a favourite that may be removed (not Home).
     bool location_removable_favourite = false;
+    // The one selected folder already is a favourite; removable when it is
+    // not Home.
+    bool selected_favourite = false;
+    bool selected_removable_favourite = false;
     model::ViewMode view_mode = model::ViewMode::List;
     model::SortState sort;
 };

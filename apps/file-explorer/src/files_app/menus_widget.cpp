@@ -14,7 +14,8 @@ namespace {
 using command::Command;
 using vesk_ui::widgets::ContextMenu;
 
-// Menus are sized inside this box, so that their rows can be hit at once.
+// Menus are laid out in this box at once, so that their rows can be hit
+// before the next frame; the window (their viewport) bounds their width.
 constexpr vesk_ui::Rect kMenuBox{0, 0, 400, 800};
 // The New File submenu overlaps its menu by this much.
 constexpr float kSubmenuOverlap = 6;
@@ -97,6 +98,11 @@ MenuContext FileExplorerWidget::menu_context() const {
     c.can_go_forward = !forward_stack_.empty();
     c.has_trash_undo = trash_.has_undo();
     c.location_removable_favourite = places_.is_removable_favourite(location_);
+    if (c.selected.size() == 1 && entries_[c.selected.front()].is_dir) {
+        const std::string& folder = entries_[c.selected.front()].path;
+        c.selected_removable_favourite = places_.is_removable_favourite(folder);
+        c.selected_favourite = c.selected_removable_favourite || places_.is_home_favourite(folder);
+    }
     c.view_mode = view_mode_;
     c.sort = sort_;
     return c;

@@ -48,6 +48,24 @@ std::optional<Rect> confirm_button_rect(const Sheet& sheet, const Rect& panel) {
     return Rect{panel.left + kInset, panel.bottom - 50, panel.right - kInset, panel.bottom - 14};
 }
 
+namespace {
+float line_height(const vesk_ui::FontSpec& font) { return vesk_ui::text_renderer().measure("Ag", font).height; }
+}  // namespace
+
+Rect sheet_title_rect(const Rect& panel, const vesk_ui::Theme& theme) {
+    return Rect::from_xywh(panel.left + kInset, panel.top + 23, panel.width() - 80, line_height(theme.title));
+}
+
+Rect sheet_summary_rect(const Rect& panel, const vesk_ui::Theme& theme) {
+    return Rect::from_xywh(panel.left + kInset, panel.top + 53, panel.width() - 48, line_height(theme.body));
+}
+
+std::optional<Rect> sheet_line_rect(const Rect& panel, std::size_t i, const vesk_ui::Theme& theme) {
+    const float top = panel.top + kLineTop + kLineStep * float(i);
+    if (i >= kSheetMaxLines || top > panel.bottom - kLineRoom) return std::nullopt;
+    return Rect::from_xywh(panel.left + 38, top, panel.width() - 62, line_height(theme.body));
+}
+
 Rect close_icon_rect(const Rect& panel) { return Rect::from_xywh(panel.right - 42, panel.top + 12, 28, 28); }
 Rect close_hit_rect(const Rect& panel) { return Rect::from_xywh(panel.right - 48, panel.top + 6, 40, 40); }
 
@@ -84,25 +102,21 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
 
     painter.push_clip(panel);
     const float left = panel.left + kInset;
-    const float title_height = text.measure("Ag", t.title).height;
-    text.draw_text(painter, Rect::from_xywh(left, panel.top + 23, panel.width() - 80, title_height),
-                   text.elide(sheet.title, t.title, panel.width() - 80), t.title, t.text_primary);
-    const float body_height = text.measure("Ag", t.body).height;
-    text.draw_text(painter, Rect::from_xywh(left, panel.top + 53, panel.width() - 48, body_height),
-                   text.elide(sheet.summary, t.body, panel.width() - 48), t.body, t.text_secondary);
+    const Rect title = sheet_title_rect(panel, t);
+    text.draw_text(painter, title, text.elide(sheet.title, t.title, title.width()), t.title, t.text_primary);
+    const Rect summary = sheet_summary_rect(panel, t);
+    text.draw_text(painter, summary, text.elide(sheet.summary, t.body, summary.width()), t.body, t.text_secondary);
 
     if (!sheet.lines.empty()) {
         const float rule = panel.top + kLineTop - 10;
         if (rule < panel.bottom - kLineRoom)
             vesk_ui::chrome::draw_hairline(painter, {left, rule}, {panel.right - kInset, rule}, t.border, ctx.scale);
     }
-    for (std::size_t i = 0; i < sheet.lines.size() && i < kSheetMaxLines; ++i) {
-        const float top = panel.top + kLineTop + kLineStep * float(i);
-        if (top > panel.bottom - kLineRoom) break;
-        painter.fill_rounded_rect(Rect::from_xywh(left, top + 5, 5, 5), 2.5f, t.accent_a.with_alpha(0.85f));
-        const float width = panel.width() - 62;
-        text.draw_text(painter, Rect::from_xywh(panel.left + 38, top, width, body_height),
-                       text.elide(sheet.lines[i], t.body, width), t.body, t.text_primary);
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
+        const auto line = sheet_line_rect(panel, i, t);
+        if (!line) break;
+        painter.fill_rounded_rect(Rect::from_xywh(left, line->top + 5, 5, 5), 2.5f, t.accent_a.with_alpha(0.85f));
+        text.draw_text(painter, *line, text.elide(sheet.lines[i], t.body, line->width()), t.body, t.text_primary);
     }
 
     if (auto button = confirm_button_rect(sheet, panel)) {
@@ -134,15 +148,21 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool
     dialog.rect = panel;
     dialog.flags = vesk_ui::access_flags::focusable | (focused ? vesk_ui::access_flags::focused : 0u);
 
-    auto child = [](vesk_ui::Role role, std::string label) {
+    // Each text has the rectangle it is drawn in; a line the panel has no
+    // room for keeps an empty one.
+    auto child = [](vesk_ui::Role role, std::string label, Rect rect = {}) {
         vesk_ui::AccessNode node;
         node.role = role;
         node.label = std::move(label);
+        node.rect = rect;
         return node;
     };
-    dialog.children.push_back(child(vesk_ui::Role::Heading, sheet.title));
-    dialog.children.push_back(child(vesk_ui::Role::Text, sheet.summary));
-    for (const auto& line : sheet.lines) dialog.children.push_back(child(vesk_ui::Role::Text, line));
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    dialog.children.push_back(child(vesk_ui::Role::Heading, sheet.title, sheet_title_rect(panel, theme)));
+    dialog.children.push_back(child(vesk_ui::Role::Text, sheet.summary, sheet_summary_rect(panel, theme)));
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i)
+        dialog.children.push_back(
+            child(vesk_ui::Role::Text, sheet.lines[i], sheet_line_rect(panel, i, theme).value_or(Rect{})));
     if (sheet.action) {
         auto button = child(vesk_ui::Role::Button, sheet.action->label());
         button.description = sheet.action->detail();

@@ -18,6 +18,7 @@
 namespace vesk_ui {
 class Painter;
 struct DrawContext;
+struct Theme;
 struct Event;
 namespace widgets {
 class Button;
@@ -36,6 +37,11 @@ vesk_ui::Rect sheet_panel_rect(const Sheet& sheet, const vesk_ui::Rect& root);
 // Only for sheets with an action.
 std::optional<vesk_ui::Rect> confirm_button_rect(const Sheet& sheet, const vesk_ui::Rect& panel);
 // Where the close glyph is drawn, and the larger square that takes clicks.
+// Where the title, the summary and detail line `i` are written, in the
+// theme's fonts; a line that does not fit in the panel has none.
+vesk_ui::Rect sheet_title_rect(const vesk_ui::Rect& panel, const vesk_ui::Theme& theme);
+vesk_ui::Rect sheet_summary_rect(const vesk_ui::Rect& panel, const vesk_ui::Theme& theme);
+std::optional<vesk_ui::Rect> sheet_line_rect(const vesk_ui::Rect& panel, std::size_t i, const vesk_ui::Theme& theme);
 vesk_ui::Rect close_icon_rect(const vesk_ui::Rect& panel);
 vesk_ui::Rect close_hit_rect(const vesk_ui::Rect& panel);
 

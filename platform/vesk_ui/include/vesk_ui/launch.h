@@ -5,6 +5,7 @@
 //   APP [FLAG...] [POSITIONAL...]                       interactive window
 //   APP --shot SCENE --output FILE.png [--size WxH] [--path DIR]
 //   APP --help
+//   APP --version
 #pragma once
 
 #include <expected>
@@ -32,6 +33,8 @@ public:
     const std::vector<std::string>& all() const { return all_; }
     // "--help" (or "-h") was given: print usage() and exit with status 0.
     bool help_requested() const { return help_; }
+    // "--version" was given: print the program and its version, exit 0.
+    bool version_requested() const { return version_; }
     // Screenshot mode: "--shot SCENE" was given.
     bool shot_mode() const { return value("--shot").has_value(); }
     std::optional<std::string> scene() const { return value("--shot"); }
@@ -46,6 +49,7 @@ private:
     std::vector<std::string> positional_;
     std::vector<std::string> all_;
     bool help_ = false;
+    bool version_ = false;
 };
 
 // Parses argv (program name first) against the description's options.
@@ -98,10 +102,18 @@ struct Description {
     std::function<int()> second_callback;
     std::function<std::expected<PersistedDocument, std::string>()> open_persisted;
     bool flags[4] = {false, false, true, true};
+    // Shown by "--version".
+    std::string version;
+    // One line of "--help" per option of the application ("--size" →
+    // "window size of a screenshot, WxH"); an option without one is listed bare.
+    std::vector<std::pair<std::string, std::string>> option_help;
 };
 
-// The text printed for "--help".
+// The text printed for "--help": the forms of the command line, then one
+// line per option saying what it does, then the scene names.
 std::string usage(std::string_view program, const Description& description);
+// The line printed for "--version".
+std::string version_line(std::string_view program, const Description& description);
 
 // Runs the application: the window and its loop, or one screenshot.
 // Returns when the application ends.

@@ -79,6 +79,8 @@ public:
     virtual void update(Clock::time_point now) { (void)now; }
     // Rebuilds child widgets from application state.
     virtual void build_layout() {}
+    // The window's title; empty leaves the application identifier.
+    virtual std::string window_title() const { return {}; }
     // A JSON object (serialized) describing the application's state.
     virtual std::string automation_snapshot() const { return "{}"; }
     virtual std::vector<vesk_actions::Resource> resources() { return {}; }

@@ -18,6 +18,10 @@ files-shortcuts-hidden = Versteckte Dateien ein- oder ausblenden: Primärtaste +
 files-shortcuts-size = Elementgröße ändern: Primärtaste + + / − · Größe zurücksetzen: Primärtaste + 0
 files-shortcuts-context = Kontextmenü: Menütaste oder Rechtsklick
 files-shortcuts-close = Diese Übersicht anzeigen: ? oder F1 · Dialoge und Menüs schließen: Esc
+files-key-primary = Strg
+files-key-shift = Umschalt
+files-key-delete = Entf
+files-key-enter = Eingabe
 
 ## Verfügbarkeit: Aktionen und Status
 
@@ -498,7 +502,7 @@ files-menu-open-terminal = Terminal hier öffnen
 files-sort-name = Name
 files-sort-size = Größe
 files-sort-type = Typ
-files-sort-date = Datum
+files-sort-date = Geändert
 files-sort-ascending = Aufsteigend
 files-sort-descending = Absteigend
 files-new-from-template = Neu: { $name }

@@ -18,6 +18,10 @@ files-shortcuts-hidden = Show or hide hidden files: Primary + H
 files-shortcuts-size = Change item size: Primary + + / − · reset size: Primary + 0
 files-shortcuts-context = Context menu: Menu key or right-click
 files-shortcuts-close = Show this reference: ? or F1 · close sheets and menus: Escape
+files-key-primary = Ctrl
+files-key-shift = Shift
+files-key-delete = Delete
+files-key-enter = Enter
 
 ## Availability actions and status
 
@@ -498,7 +502,7 @@ files-menu-open-terminal = Open Terminal Here
 files-sort-name = Name
 files-sort-size = Size
 files-sort-type = Type
-files-sort-date = Date
+files-sort-date = Modified
 files-sort-ascending = Ascending
 files-sort-descending = Descending
 files-new-from-template = New { $name }

@@ -44,6 +44,12 @@ private:
     std::string name_;
 };
 
+// A labelled button keeps its nominal width and grows where its label in
+// the current language needs more, so the label is never cut.
+float labelled_width(Button& button) {
+    return std::max(FileToolbar::wide_button_width, std::ceil(button.measure({1000, FileToolbar::button_height}).width));
+}
+
 }  // namespace
 
 FileToolbar::FileToolbar(command::CommandChannelRef commands)
@@ -112,7 +118,8 @@ void FileToolbar::build() {
     if (!compact_ && state_.grid_mode) {
         auto sort = std::make_unique<Button>(i18n::tr("files-sort-by"), [this] { push(command::ShowSortMenu{}); });
         sort->set_icon(Icon::Sort).set_variant(Button::Variant::Flat).set_id("files.sort_menu");
-        right_.push_back({std::move(sort), "files.sort_menu", wide_button_width});
+        const float width = labelled_width(*sort);
+        right_.push_back({std::move(sort), "files.sort_menu", width});
     }
     if (state_.in_archive) {
         const std::string label = i18n::tr("files-archive-extract");
@@ -124,8 +131,7 @@ void FileToolbar::build() {
         } else {
             auto extract = std::make_unique<Button>(label, on_click);
             extract->set_variant(Button::Variant::Standard).set_id("files.archive.extract");
-            // Wide enough for its label in every language.
-            const float width = std::max(wide_button_width, std::ceil(extract->measure({1000, button_height}).width));
+            const float width = labelled_width(*extract);
             right_.push_back({std::move(extract), "files.archive.extract", width});
         }
     } else {

@@ -68,8 +68,9 @@ public:
     // --- widget -----------------------------------------------------------
     // The menu's own size, at most the size offered.
     Size measure(Size available) override;
-    // Sizes the menu within `box`'s size (its position does not matter) and
-    // places it at the open point inside the viewport.
+    // Sizes the menu within `box`'s size, or as wide as the viewport when it
+    // has one (the position of `box` does not matter), and places it at the
+    // open point inside the viewport.
     void apply_layout(const Rect& box) override;
     void draw(Painter& painter, const DrawContext& ctx) override;
     // Keys: arrows, Home and End move the highlight over enabled items;

@@ -34,6 +34,11 @@ public:
     // The child's rectangle at the current offset.
     const Rect& content_rect() const { return content_; }
     Size max_offset() const;
+    // Extra room below the content's end, so that its last lines can be
+    // scrolled clear of something floating over the viewport's bottom.
+    // Lowering it keeps as much as the current view reaches into.
+    void set_bottom_room(float room);
+    float bottom_room() const { return bottom_room_; }
 
     Size measure(Size available) override { return available; }
     void apply_layout(const Rect& bounds) override;
@@ -48,6 +53,8 @@ public:
 
 private:
     bool scroll_by(float dx, float dy);
+    // How far the content reaches, with the room below it.
+    float scroll_height() const;
     void store();
     void relayout_child();
     // The vertical scroll bar's track and thumb, if the content overflows.
@@ -57,6 +64,8 @@ private:
     WidgetBox child_;
     Point offset_;
     Size content_size_;
+    float natural_height_ = 0;  // the child's own height, before filling the viewport
+    float bottom_room_ = 0;
     Rect content_;
     float* persisted_x_ = nullptr;
     float* persisted_y_ = nullptr;
