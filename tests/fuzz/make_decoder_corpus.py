@@ -131,6 +131,25 @@ def favorites_seeds():
     write(t, "relative-and-root", "relative\n/\n//\n/a/../b/\n")
 
 
+def account_store_seeds():
+    t = "account_store"
+    reset(t)
+    good = ('{"schema_version": 1, "accounts": [{"id": "anna", "kind": "nextcloud", "label": "B\u00fcro",'
+            ' "enabled": true, "settings": {"server_url": "https://cloud.example.org/", "use_files": false,'
+            ' "port": 8443}}]}')
+    write(t, "store", b"\0" + good.encode())
+    write(t, "store-duplicate-id", b"\0" + good.replace("]}", ', ' + good[good.index("{\"id"):-2] + "]}").encode())
+    write(t, "store-nested-setting", b'\0{"schema_version":1,"accounts":[{"id":"a","kind":"webdav","label":"",'
+          b'"enabled":true,"settings":{"x":{"y":[1]}}}]}')
+    write(t, "store-control-id", b'\0{"schema_version":1,"accounts":[{"id":"a\\u0001","kind":"webdav","label":"",'
+          b'"enabled":true,"settings":{}}]}')
+    write(t, "store-bad-utf8", b'\0{"schema_version":1,"accounts":[{"id":"\xff","kind":"webdav","label":"",'
+          b'"enabled":true,"settings":{}}]}')
+    write(t, "status", b'\1{"schema_version": 1, "statuses": {"a": 0, "anna": 5, "x": 6, "y": "2"}}')
+    write(t, "status-float", b'\1{"schema_version": 1, "statuses": {"a": 2.0}}')
+    write(t, "status-duplicate", b'\1{"schema_version": 1, "statuses": {"a": 1, "a": 2}}')
+
+
 # --- door JSON -----------------------------------------------------------
 
 def door_seeds():
@@ -171,5 +190,6 @@ if __name__ == "__main__":
     zip_seeds()
     trash_seeds()
     favorites_seeds()
+    account_store_seeds()
     door_seeds()
     fluent_seeds()
