@@ -121,12 +121,6 @@ TEST(ProjectionV2, RefusesWhatTheRootKeyDidNotVouchFor) {
              sign_certificate(m.first_cert(), m.ann);
          },
          "human 0, device 0: certificate expires before it is issued"},
-        {"device key off the curve",
-         [](Minted& m) {
-             m.first_cert().device_public_key = key_with({{0, 2}});
-             sign_certificate(m.first_cert(), m.ann);
-         },
-         "human 0, device 0: device key is not a valid Ed25519 point"},
         {"root key torsion", [](Minted& m) { m.projection.humans[1].root_public_key = key_with({{0, 3}}); },
          "human 1: root key is not a valid Ed25519 point"},
         {"root key twice", [](Minted& m) { m.projection.humans[1].root_public_key = m.ann.public_key; },

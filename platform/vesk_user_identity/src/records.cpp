@@ -29,7 +29,6 @@ std::string where(std::size_t human, std::size_t device) {
 
 std::optional<std::string> check_certificate(const GovernedHumanIdentityV2& human, const DeviceCert& cert) {
     if (cert.user_public_key != human.root_public_key) return "certificate is for another user key";
-    if (!is_valid_public_key(cert.device_public_key)) return "device key is not a valid Ed25519 point";
     if (cert.expires_at_ns && *cert.expires_at_ns <= cert.issued_at_ns)
         return "certificate expires before it is issued";
     if (!signature_verifies(cert, human.root_public_key)) return "certificate signature does not verify";

@@ -9,36 +9,52 @@ namespace {
 // A failure text, or none. Readers stop at the first failure.
 using Fault = std::optional<std::string>;
 
-Fault fail(std::string what, const std::string& at) {
-    if (at.empty()) return what;
-    return what + " at " + at;
+// Where a value sits in the document, as a chain up to the root. Only a
+// failure renders it, so reading a well-formed file builds no strings.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view key;  // empty for an array element or the root
+    std::size_t index = 0;
+};
+
+std::string render(const Path& at) {
+    if (!at.parent) return "";
+    std::string out = render(*at.parent);
+    if (!at.key.empty()) {
+        if (!out.empty()) out += ".";
+        out += at.key;
+    } else {
+        out += "[" + std::to_string(at.index) + "]";
+    }
+    return out;
 }
 
-std::string member_path(const std::string& at, std::string_view key) {
-    return at.empty() ? std::string(key) : at + "." + std::string(key);
+Fault fail(std::string what, const Path& at) {
+    std::string where = render(at);
+    if (where.empty()) return what;
+    return what + " at " + where;
 }
 
-std::string element_path(const std::string& at, std::size_t index) {
-    return at + "[" + std::to_string(index) + "]";
-}
+Path member_path(const Path& at, std::string_view key) { return {&at, key, 0}; }
+Path element_path(const Path& at, std::size_t index) { return {&at, {}, index}; }
 
 // Every reader is declared up front: the templates below find them by
 // ordinary lookup, which sees only what was declared before them.
-Fault read(const Json& value, std::uint64_t& out, const std::string& at);
-Fault read(const Json& value, bool& out, const std::string& at);
-Fault read(const Json& value, std::string& out, const std::string& at);
-Fault read(const Json& value, PublicKey& out, const std::string& at);
-Fault read(const Json& value, Signature& out, const std::string& at);
-Fault read(const Json& value, std::optional<std::uint64_t>& out, const std::string& at);
-Fault read(const Json& value, DeviceCapabilities& out, const std::string& at);
-Fault read(const Json& value, DeviceCert& out, const std::string& at);
-Fault read(const Json& value, GovernedDeviceIdentityV2& out, const std::string& at);
-Fault read(const Json& value, GovernedHumanIdentityV1& out, const std::string& at);
-Fault read(const Json& value, GovernedHumanIdentityV2& out, const std::string& at);
+Fault read(const Json& value, std::uint64_t& out, const Path& at);
+Fault read(const Json& value, bool& out, const Path& at);
+Fault read(const Json& value, std::string& out, const Path& at);
+Fault read(const Json& value, PublicKey& out, const Path& at);
+Fault read(const Json& value, Signature& out, const Path& at);
+Fault read(const Json& value, std::optional<std::uint64_t>& out, const Path& at);
+Fault read(const Json& value, DeviceCapabilities& out, const Path& at);
+Fault read(const Json& value, DeviceCert& out, const Path& at);
+Fault read(const Json& value, GovernedDeviceIdentityV2& out, const Path& at);
+Fault read(const Json& value, GovernedHumanIdentityV1& out, const Path& at);
+Fault read(const Json& value, GovernedHumanIdentityV2& out, const Path& at);
 template <class T>
-Fault read(const Json& value, std::vector<T>& out, const std::string& at);
+Fault read(const Json& value, std::vector<T>& out, const Path& at);
 
-Fault read(const Json& value, std::uint64_t& out, const std::string& at) {
+Fault read(const Json& value, std::uint64_t& out, const Path& at) {
     // nlohmann keeps non-negative integers as unsigned; negative ones,
     // fractions and integers beyond 64 bits arrive as other types.
     if (!value.is_number_unsigned()) return fail("expected an unsigned 64-bit integer", at);
@@ -46,38 +62,38 @@ Fault read(const Json& value, std::uint64_t& out, const std::string& at) {
     return std::nullopt;
 }
 
-Fault read(const Json& value, bool& out, const std::string& at) {
+Fault read(const Json& value, bool& out, const Path& at) {
     if (!value.is_boolean()) return fail("expected a boolean", at);
     out = value.get<bool>();
     return std::nullopt;
 }
 
-Fault read(const Json& value, std::string& out, const std::string& at) {
+Fault read(const Json& value, std::string& out, const Path& at) {
     const auto* text = value.get_ptr<const Json::string_t*>();
     if (!text) return fail("expected a string", at);
     out = *text;
     return std::nullopt;
 }
 
-Fault read_byte(const Json& value, std::uint8_t& out, const std::string& at) {
+Fault read_byte(const Json& value, std::uint8_t& out, const Path& at) {
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) return fail("expected a byte value", at);
     out = static_cast<std::uint8_t>(value.get<std::uint64_t>());
     return std::nullopt;
 }
 
 template <std::size_t N>
-Fault read_bytes(const Json& array, std::array<std::uint8_t, N>& out, const std::string& at) {
+Fault read_bytes(const Json& array, std::array<std::uint8_t, N>& out, const Path& at) {
     for (std::size_t i = 0; i < N; ++i)
         if (auto fault = read_byte(array[i], out[i], element_path(at, i))) return fault;
     return std::nullopt;
 }
 
-Fault read(const Json& value, PublicKey& out, const std::string& at) {
+Fault read(const Json& value, PublicKey& out, const Path& at) {
     if (!value.is_array() || value.size() != out.size()) return fail("expected an array of 32 byte values", at);
     return read_bytes(value, out, at);
 }
 
-Fault read(const Json& value, Signature& out, const std::string& at) {
+Fault read(const Json& value, Signature& out, const Path& at) {
     if (const auto* text = value.get_ptr<const Json::string_t*>()) {
         if (text->size() != out.size()) return fail("expected 64-byte signature, got " + std::to_string(text->size()), at);
         std::copy(text->begin(), text->end(), out.begin());
@@ -89,7 +105,7 @@ Fault read(const Json& value, Signature& out, const std::string& at) {
     return read_bytes(value, out, at);
 }
 
-Fault read(const Json& value, std::optional<std::uint64_t>& out, const std::string& at) {
+Fault read(const Json& value, std::optional<std::uint64_t>& out, const Path& at) {
     out.reset();
     if (value.is_null()) return std::nullopt;
     std::uint64_t number = 0;
@@ -99,7 +115,7 @@ Fault read(const Json& value, std::optional<std::uint64_t>& out, const std::stri
 }
 
 // An object naming no key outside `known`.
-Fault closed_object(const Json& value, std::initializer_list<std::string_view> known, const std::string& at) {
+Fault closed_object(const Json& value, std::initializer_list<std::string_view> known, const Path& at) {
     if (!value.is_object()) return fail("expected an object", at);
     for (auto it = value.begin(); it != value.end(); ++it)
         if (std::find(known.begin(), known.end(), it.key()) == known.end())
@@ -108,7 +124,7 @@ Fault closed_object(const Json& value, std::initializer_list<std::string_view> k
 }
 
 template <class T>
-Fault field(const Json& object, std::string_view key, T& out, const std::string& at) {
+Fault field(const Json& object, std::string_view key, T& out, const Path& at) {
     auto it = object.find(key);
     if (it == object.end()) return fail("missing field `" + std::string(key) + "`", at);
     return read(*it, out, member_path(at, key));
@@ -116,7 +132,7 @@ Fault field(const Json& object, std::string_view key, T& out, const std::string&
 
 // Missing reads as none, like null.
 Fault optional_field(const Json& object, std::string_view key, std::optional<std::uint64_t>& out,
-                     const std::string& at) {
+                     const Path& at) {
     out.reset();
     auto it = object.find(key);
     if (it == object.end()) return std::nullopt;
@@ -128,7 +144,7 @@ Fault optional_field(const Json& object, std::string_view key, std::optional<std
         if (auto fault_ = (expression)) return fault_; \
     } while (false)
 
-Fault read(const Json& value, DeviceCapabilities& out, const std::string& at) {
+Fault read(const Json& value, DeviceCapabilities& out, const Path& at) {
     IDENTITY_TRY(closed_object(value,
                                {"can_own_workspaces", "can_admit_devices", "can_act_as_host", "can_read_all_workspaces"},
                                at));
@@ -138,7 +154,7 @@ Fault read(const Json& value, DeviceCapabilities& out, const std::string& at) {
     return field(value, "can_read_all_workspaces", out.can_read_all_workspaces, at);
 }
 
-Fault read(const Json& value, DeviceCert& out, const std::string& at) {
+Fault read(const Json& value, DeviceCert& out, const Path& at) {
     IDENTITY_TRY(closed_object(value,
                                {"user_public_key", "device_public_key", "device_label", "capabilities",
                                 "issued_at_ns", "expires_at_ns", "signature"},
@@ -152,18 +168,18 @@ Fault read(const Json& value, DeviceCert& out, const std::string& at) {
     return field(value, "signature", out.signature, at);
 }
 
-Fault read(const Json& value, GovernedDeviceIdentityV2& out, const std::string& at) {
+Fault read(const Json& value, GovernedDeviceIdentityV2& out, const Path& at) {
     IDENTITY_TRY(closed_object(value, {"certificate"}, at));
     return field(value, "certificate", out.certificate, at);
 }
 
-Fault read(const Json& value, GovernedHumanIdentityV1& out, const std::string& at) {
+Fault read(const Json& value, GovernedHumanIdentityV1& out, const Path& at) {
     IDENTITY_TRY(closed_object(value, {"root_public_key", "display_name"}, at));
     IDENTITY_TRY(field(value, "root_public_key", out.root_public_key, at));
     return field(value, "display_name", out.display_name, at);
 }
 
-Fault read(const Json& value, GovernedHumanIdentityV2& out, const std::string& at) {
+Fault read(const Json& value, GovernedHumanIdentityV2& out, const Path& at) {
     IDENTITY_TRY(closed_object(value, {"root_public_key", "display_name", "devices"}, at));
     IDENTITY_TRY(field(value, "root_public_key", out.root_public_key, at));
     IDENTITY_TRY(field(value, "display_name", out.display_name, at));
@@ -171,7 +187,7 @@ Fault read(const Json& value, GovernedHumanIdentityV2& out, const std::string& a
 }
 
 template <class T>
-Fault read(const Json& value, std::vector<T>& out, const std::string& at) {
+Fault read(const Json& value, std::vector<T>& out, const Path& at) {
     if (!value.is_array()) return fail("expected an array", at);
     out.clear();
     out.reserve(value.size());
@@ -186,9 +202,10 @@ Fault read(const Json& value, std::vector<T>& out, const std::string& at) {
 template <class Projection>
 Decoded<Projection> decode_projection(const Json& document) {
     Projection projection;
-    Fault fault = closed_object(document, {"schema_version", "humans"}, "");
-    if (!fault) fault = field(document, "schema_version", projection.schema_version, "");
-    if (!fault) fault = field(document, "humans", projection.humans, "");
+    const Path root;
+    Fault fault = closed_object(document, {"schema_version", "humans"}, root);
+    if (!fault) fault = field(document, "schema_version", projection.schema_version, root);
+    if (!fault) fault = field(document, "humans", projection.humans, root);
     if (fault) return DecodeError{std::move(*fault)};
     return projection;
 }

@@ -92,8 +92,9 @@ struct TrustedIdentityProjectionV2 {
     // The reason the projection cannot be trusted, or none: every root key a
     // valid Ed25519 point (is_valid_public_key) and none given twice, every
     // display name valid (normalized_display_name), every certificate for
-    // its human's root key, for a valid device key, signed by that root key
-    // and, when it has an expiry, expiring after its issue. A certificate
+    // its human's root key, signed by that root key and, when it has an
+    // expiry, expiring after its issue. Device keys are the devices' own
+    // business: whoever checks a device's signature checks its key. A certificate
     // that has expired by now_ns is still valid here: readers drop it, so
     // one lapsed device does not discard the whole projection.
     std::optional<std::string> validate(std::uint64_t now_ns) const;
