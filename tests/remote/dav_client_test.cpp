@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "remote/dav_test_support.h"
+
 using namespace file_explorer::remote;
+using files_test::fail_code;
 
 namespace {
 
@@ -13,7 +16,7 @@ DavAccount account(const char* kind, nlohmann::json settings, bool enabled = tru
     return {.id = "acct-1", .kind = kind, .enabled = enabled, .settings = std::move(settings)};
 }
 
-std::expected<DavClient, DavError> open(const DavAccount& a, std::optional<std::string> secret = "pw") {
+std::expected<DavClient, DavError> open_account(const DavAccount& a, std::optional<std::string> secret = "pw") {
     return open_dav_client(a, secret);
 }
 
@@ -54,10 +57,10 @@ TEST(DavClientOpen, AccountsAndSettingsTable) {
         {account("webdav", {{"server_url", "https://dav.example/"}}), "", DavError::sign_in, nullptr},
     };
     for (const auto& c : cases) {
-        const auto client = open(c.account, c.secret);
+        const auto client = open_account(c.account, c.secret);
         SCOPED_TRACE(c.account.kind + " " + c.account.settings.dump());
         if (c.error) {
-            EXPECT_EQ(client.error_or(DavError::failed), *c.error);
+            EXPECT_EQ(fail_code(client), *c.error);
         } else {
             ASSERT_TRUE(client);
             EXPECT_EQ(client->root_url(), c.root);
@@ -68,7 +71,7 @@ TEST(DavClientOpen, AccountsAndSettingsTable) {
 class DavClientChecks : public ::testing::Test {
 protected:
     // Port 9 on loopback: nothing listens, so a request would be offline.
-    DavClient client = *open(account("webdav", {{"server_url", "https://127.0.0.1:9/dav/"}}));
+    DavClient client = *open_account(account("webdav", {{"server_url", "https://127.0.0.1:9/dav/"}}));
 };
 
 TEST_F(DavClientChecks, BuiltUrlsStayUnderTheRoot) {
@@ -90,7 +93,7 @@ TEST_F(DavClientChecks, BuiltUrlsStayUnderTheRoot) {
     for (const auto& c : cases) {
         const auto url = dav_url_for(client, c.path);
         EXPECT_EQ(url ? std::optional(url->text()) : std::nullopt, c.url) << c.path;
-        if (!url) EXPECT_EQ(url.error(), DavError::needs_attention);
+        if (!url) EXPECT_EQ(fail_code(url), DavError::needs_attention);
     }
 }
 
@@ -98,26 +101,26 @@ TEST_F(DavClientChecks, HrefsOutsideTheRootAreRefused) {
     for (const char* href : {"http://127.0.0.1:9/dav/a", "https://u@127.0.0.1:9/dav/a", "https://127.0.0.1:9/dav/a?x",
                              "https://127.0.0.1:10/dav/a", "https://127.0.0.1:9/other/a", "https://127.0.0.1:9/dav",
                              "https://127.0.0.1:9/dav/../etc", "https://127.0.0.1:9/dav/a%2Fb", "/dav/a"})
-        EXPECT_EQ(dav_check_href(client, href).error_or(DavError::failed), DavError::needs_attention) << href;
+        EXPECT_EQ(fail_code(dav_check_href(client, href)), DavError::needs_attention) << href;
     EXPECT_EQ(dav_check_href(client, "https://127.0.0.1:9/dav/sub/a%40b")->path, "/dav/sub/a@b");
 }
 
 TEST_F(DavClientChecks, BadNamesAndUrlsFailWithoutARequest) {
     const std::string item = "https://127.0.0.1:9/dav/a.txt";
     for (const char* name : {"", "a/b", "..", ".", "a\\b", "tab\there"})
-        EXPECT_EQ(dav_rename(client, item, name).error_or(DavError::failed), DavError::needs_attention) << name;
-    EXPECT_EQ(dav_rename(client, item, std::string(256, 'n')).error(), DavError::needs_attention);
-    EXPECT_EQ(dav_rename(client, "https://127.0.0.1:9/dav/", "x").error(), DavError::needs_attention);
-    EXPECT_EQ(dav_rename(client, item, "ok", "bad\r\nX-Injected: 1").error(), DavError::needs_attention);
-    EXPECT_EQ(dav_delete(client, "https://127.0.0.1:9/dav/").error(), DavError::needs_attention);
-    EXPECT_EQ(dav_delete(client, "https://127.0.0.1:9/elsewhere/a").error(), DavError::needs_attention);
+        EXPECT_EQ(fail_code(dav_rename(client, item, name)), DavError::needs_attention) << name;
+    EXPECT_EQ(fail_code(dav_rename(client, item, std::string(256, 'n'))), DavError::needs_attention);
+    EXPECT_EQ(fail_code(dav_rename(client, "https://127.0.0.1:9/dav/", "x")), DavError::needs_attention);
+    EXPECT_EQ(fail_code(dav_rename(client, item, "ok", "bad\r\nX-Injected: 1")), DavError::needs_attention);
+    EXPECT_EQ(fail_code(dav_delete(client, "https://127.0.0.1:9/dav/")), DavError::needs_attention);
+    EXPECT_EQ(fail_code(dav_delete(client, "https://127.0.0.1:9/elsewhere/a")), DavError::needs_attention);
     for (const char* path : {"", "a/", "..", "x/../y", "bad\x01"})
-        EXPECT_EQ(dav_make_folder(client, path).error_or(DavError::failed), DavError::needs_attention) << path;
-    EXPECT_EQ(dav_download(client, "https://127.0.0.1:9/dav/dir/", "/tmp").error(), DavError::invalid_response);
-    EXPECT_EQ(dav_download(client, "https://127.0.0.1:9/dav/bad%0Aname", "/tmp").error(), DavError::invalid_response);
-    EXPECT_EQ(dav_download(client, "https://127.0.0.1:9/dav/%20lead", "/tmp").error(), DavError::invalid_response);
+        EXPECT_EQ(fail_code(dav_make_folder(client, path)), DavError::needs_attention) << path;
+    EXPECT_EQ(fail_code(dav_download(client, "https://127.0.0.1:9/dav/dir/", "/tmp")), DavError::invalid_response);
+    EXPECT_EQ(fail_code(dav_download(client, "https://127.0.0.1:9/dav/bad%0Aname", "/tmp")), DavError::invalid_response);
+    EXPECT_EQ(fail_code(dav_download(client, "https://127.0.0.1:9/dav/%20lead", "/tmp")), DavError::invalid_response);
     // The same checks passed, the request itself finds nobody.
-    EXPECT_EQ(dav_rename(client, item, "fine").error(), DavError::offline);
+    EXPECT_EQ(fail_code(dav_rename(client, item, "fine")), DavError::offline);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "remote/dav_test_support.h"
+
 #include <string>
 
 using namespace file_explorer::remote;
+using files_test::fail_code;
 
 namespace {
 
@@ -101,7 +104,7 @@ TEST(DavMultistatus, RefusesBodiesThatAreNotPlainUtf8Xml) {
             "</d:multistatus>",
     };
     for (const auto& body : cases)
-        EXPECT_EQ(parse_multistatus(body, kRoot).error_or(DavError::failed), DavError::invalid_response) << body;
+        EXPECT_EQ(fail_code(parse_multistatus(body, kRoot)), DavError::invalid_response) << body;
     EXPECT_EQ(names(multistatus(response(kRootPath + "x", "<d:displayname>&amp;&lt;</d:displayname>"))),
               std::vector<std::string>{"&<"});
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "remote/dav_test_support.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "support/scratch.h"
 
 using namespace file_explorer::remote;
+using files_test::fail_code;
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,7 +121,7 @@ TEST_F(DavServerTest, OperationsTableOnApacheAndNginx) {
         ASSERT_TRUE(dav_make_folder(dav, "New Folder"));
         ASSERT_TRUE(dav_make_folder(dav, "New Folder/a:b"));
         EXPECT_TRUE(fs::is_directory(s.disk + "/New Folder/a:b"));
-        EXPECT_EQ(dav_make_folder(dav, "New Folder").error_or(DavError::failed), DavError::failed);
+        EXPECT_EQ(fail_code(dav_make_folder(dav, "New Folder")), DavError::failed);
 
         ASSERT_TRUE(dav_rename(dav, report->url, "x?y"));
         ASSERT_TRUE(dav_rename(dav, folder->url, "#1"));
@@ -131,7 +134,7 @@ TEST_F(DavServerTest, OperationsTableOnApacheAndNginx) {
         ASSERT_TRUE(got) << static_cast<int>(got.error());
         EXPECT_EQ(*got, local.path() + "/\xC3\xA9t\xC3\xA9 50%.txt");
         EXPECT_EQ(read_file(*got), "summer");
-        EXPECT_EQ(dav_download(dav, summer->url, local.path()).error_or(DavError::failed), DavError::changed);
+        EXPECT_EQ(fail_code(dav_download(dav, summer->url, local.path())), DavError::changed);
         EXPECT_EQ(folder_names(local.path()), std::vector<std::string>{"\xC3\xA9t\xC3\xA9 50%.txt"});
 
         auto again = dav_list(dav, "");
@@ -145,8 +148,10 @@ TEST_F(DavServerTest, OperationsTableOnApacheAndNginx) {
         auto inner = dav_list(dav, "#1");
         ASSERT_TRUE(inner);
         EXPECT_TRUE(inner->empty());
+        // Every request reported success, but the MKCOL onto a taken name.
         const auto r = reports();
-        EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](DavReport x) { return x == DavReport::succeeded; }));
+        EXPECT_EQ(std::count(r.begin(), r.end(), DavReport::succeeded), static_cast<long>(r.size()) - 1);
+        EXPECT_EQ(std::count(r.begin(), r.end(), DavReport::failed), 1);
         reports_.clear();
     }
 }
@@ -155,8 +160,8 @@ TEST_F(DavServerTest, StaleEntityTagKeepsTheFile) {
     write_file(servers().apache_root() + "/kept.txt", "keep me");
     auto dav = client(servers().url(servers().good, "/dav/"));
     const auto url = servers().url(servers().good, "/dav/kept.txt");
-    EXPECT_EQ(dav_delete(dav, url, "\"not-the-etag\"").error_or(DavError::failed), DavError::changed);
-    EXPECT_EQ(dav_rename(dav, url, "moved.txt", "\"not-the-etag\"").error_or(DavError::failed), DavError::changed);
+    EXPECT_EQ(fail_code(dav_delete(dav, url, "\"not-the-etag\"")), DavError::changed);
+    EXPECT_EQ(fail_code(dav_rename(dav, url, "moved.txt", "\"not-the-etag\"")), DavError::changed);
     EXPECT_EQ(read_file(servers().apache_root() + "/kept.txt"), "keep me");
     auto listed = dav_list(dav, "");
     ASSERT_TRUE(listed);
@@ -168,13 +173,13 @@ TEST_F(DavServerTest, StaleEntityTagKeepsTheFile) {
 
 TEST_F(DavServerTest, WrongPasswordOrRefusalAsksToSignIn) {
     auto wrong = client(servers().url(servers().good, "/dav/"), "webdav", "wrong");
-    EXPECT_EQ(dav_list(wrong, "").error_or(DavError::failed), DavError::sign_in);
-    EXPECT_EQ(dav_make_folder(wrong, "x").error_or(DavError::failed), DavError::sign_in);
+    EXPECT_EQ(fail_code(dav_list(wrong, "")), DavError::sign_in);
+    EXPECT_EQ(fail_code(dav_make_folder(wrong, "x")), DavError::sign_in);
     EXPECT_EQ(reports(), (std::vector<DavReport>{DavReport::needs_authentication, DavReport::needs_authentication}));
     auto forbidden = client(servers().url(servers().good, "/cgi/reply/s403/"));
-    EXPECT_EQ(dav_list(forbidden, "").error_or(DavError::failed), DavError::sign_in);
+    EXPECT_EQ(fail_code(dav_list(forbidden, "")), DavError::sign_in);
     auto broken = client(servers().url(servers().good, "/cgi/reply/s500/"));
-    EXPECT_EQ(dav_list(broken, "").error_or(DavError::failed), DavError::failed);
+    EXPECT_EQ(fail_code(dav_list(broken, "")), DavError::failed);
 }
 
 // A server that cannot prove it is the account's host never sees a request.
@@ -183,7 +188,7 @@ TEST_F(DavServerTest, UntrustedServersAreOffline) {
                               std::pair{"expired", servers().expired}, std::pair{"plain", servers().plain}}) {
         SCOPED_TRACE(name);
         auto dav = client(servers().url(port, "/dav/"));
-        EXPECT_EQ(dav_list(dav, "").error_or(DavError::failed), DavError::offline);
+        EXPECT_EQ(fail_code(dav_list(dav, "")), DavError::offline);
         for (const auto& line : servers().requests(name)) EXPECT_EQ(line.find("PROPFIND"), std::string::npos) << line;
     }
     EXPECT_EQ(reports(), std::vector<DavReport>(4, DavReport::offline));
@@ -192,10 +197,10 @@ TEST_F(DavServerTest, UntrustedServersAreOffline) {
 TEST_F(DavServerTest, RedirectsAreNeverFollowed) {
     for (const char* moved : {"/moved301/", "/moved307/", "/moved308/"}) {
         auto dav = client(servers().url(servers().good, moved));
-        EXPECT_EQ(dav_list(dav, "").error_or(DavError::failed), DavError::redirected) << moved;
+        EXPECT_EQ(fail_code(dav_list(dav, "")), DavError::redirected) << moved;
         files_test::TempDir local;
-        EXPECT_EQ(dav_download(dav, servers().url(servers().good, std::string(moved) + "f.txt"), local.path())
-                      .error_or(DavError::failed),
+        EXPECT_EQ(fail_code(dav_download(dav, servers().url(servers().good, std::string(moved) + "f.txt"),
+                                         local.path())),
                   DavError::redirected);
         EXPECT_TRUE(fs::is_empty(local.path()));
     }
@@ -227,7 +232,7 @@ TEST_F(DavServerTest, HostileListingsTable) {
         auto dav = client(servers().url(servers().good, std::string("/cgi/reply/") + row.reply + "/"));
         const auto listed = dav_list(dav, "");
         if (row.error) {
-            EXPECT_EQ(listed.error_or(DavError::failed), *row.error);
+            EXPECT_EQ(fail_code(listed), *row.error);
         } else {
             ASSERT_TRUE(listed);
             EXPECT_EQ(listed->size(), row.entries);
@@ -247,7 +252,7 @@ TEST_F(DavServerTest, OversizedDownloadLeavesNoFile) {
         auto dav = client(servers().url(servers().good, std::string("/cgi/reply/") + reply + "/"));
         files_test::TempDir local;
         const auto url = servers().url(servers().good, std::string("/cgi/reply/") + reply + "/file.bin");
-        EXPECT_EQ(dav_download(dav, url, local.path()).error_or(DavError::failed), DavError::too_large);
+        EXPECT_EQ(fail_code(dav_download(dav, url, local.path())), DavError::too_large);
         EXPECT_TRUE(fs::is_empty(local.path()));
     }
 }
@@ -258,15 +263,14 @@ TEST_F(DavServerTest, DownloadNeverReplacesAName) {
     const auto url = servers().url(servers().good, "/dav/taken.txt");
     files_test::TempDir local;
     ASSERT_EQ(::symlink("missing-target", (local / "taken.txt").c_str()), 0);
-    EXPECT_EQ(dav_download(dav, url, local.path()).error_or(DavError::failed), DavError::changed);
+    EXPECT_EQ(fail_code(dav_download(dav, url, local.path())), DavError::changed);
     EXPECT_FALSE(fs::exists(local / "missing-target"));
     ASSERT_EQ(::unlink((local / "taken.txt").c_str()), 0);
     write_file(local / "taken.txt", "local");
-    EXPECT_EQ(dav_download(dav, url, local.path()).error_or(DavError::failed), DavError::changed);
+    EXPECT_EQ(fail_code(dav_download(dav, url, local.path())), DavError::changed);
     EXPECT_EQ(read_file(local / "taken.txt"), "local");
     EXPECT_EQ(folder_names(local.path()), std::vector<std::string>{"taken.txt"});
-    EXPECT_EQ(dav_download(dav, servers().url(servers().good, "/dav/absent.txt"), local.path())
-                  .error_or(DavError::offline),
+    EXPECT_EQ(fail_code(dav_download(dav, servers().url(servers().good, "/dav/absent.txt"), local.path())),
               DavError::failed);
     EXPECT_EQ(folder_names(local.path()), std::vector<std::string>{"taken.txt"});
 }

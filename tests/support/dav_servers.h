@@ -3,8 +3,9 @@
 // style Alias, redirects, a CGI that plays hostile servers, and virtual
 // hosts with a wrong-host, expired or untrusted certificate, plain HTTP and
 // a second origin) and nginx with the DAV extension module. Each server is
-// one process that dies with the thread that started it (PR_SET_PDEATHSIG)
-// and is killed when the object goes away, so no server outlives a run.
+// one process in a group of its own whose keeper kills the group when the
+// thread that started it ends; the object kills the group when it goes
+// away, so no server outlives a run, even a crashed one.
 // Works as root (the servers' files are made writable for www-data) or as
 // a user. Needs OpenSSL::Crypto and the Debian packages apache2,
 // apache2-utils, nginx and libnginx-mod-http-dav-ext.
@@ -45,7 +46,7 @@ public:
     }
     ~DavServers() {
         for (pid_t pid : pids_) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         std::error_code ec;
@@ -168,21 +169,37 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Starts the server under a keeper in a process group of its own. The
+    // keeper dies with the thread that started it (PR_SET_PDEATHSIG, which a
+    // server dropping root would lose) and then kills the whole group.
     bool spawn(std::vector<std::string> args, const std::string& out) {
         auto argv = argv_of(args);
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid < 0) return false;
         if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            sigset_t wait_for;
+            ::sigemptyset(&wait_for);
+            ::sigaddset(&wait_for, SIGTERM);
+            ::sigaddset(&wait_for, SIGCHLD);
+            ::sigprocmask(SIG_BLOCK, &wait_for, nullptr);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent) ::_exit(1);
             ::setpgid(0, 0);
-            const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            if (::fork() == 0) {
+                ::sigprocmask(SIG_UNBLOCK, &wait_for, nullptr);
+                const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(log, 1);
+                ::dup2(log, 2);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+            int signal = 0;
+            ::sigwait(&wait_for, &signal);
+            ::kill(-::getpid(), SIGKILL);
+            ::_exit(0);
         }
+        ::setpgid(pid, pid);
         pids_.push_back(pid);
         return true;
     }

@@ -1,5 +1,7 @@
 #include "remote/dav_entry.h"
 
+#include <utility>
+
 namespace file_explorer::remote {
 namespace {
 

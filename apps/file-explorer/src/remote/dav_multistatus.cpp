@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -29,6 +30,8 @@ void refuse_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 std::unique_ptr<xmlDoc, DocFree> read_document(std::string_view body) {
     if (!is_utf8(body)) return nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt) return nullptr;
     ctxt->sax->internalSubset = refuse_doctype;
