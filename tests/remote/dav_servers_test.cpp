@@ -10,8 +10,13 @@
 
 #include "remote/dav_test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -255,6 +260,39 @@ TEST_F(DavServerTest, OversizedDownloadLeavesNoFile) {
         EXPECT_EQ(fail_code(dav_download(dav, url, local.path())), DavError::too_large);
         EXPECT_TRUE(fs::is_empty(local.path()));
     }
+}
+
+// Bytes a process has written to a file it holds open in `folder`.
+std::optional<off_t> open_part_size(pid_t pid, const std::string& folder) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(fds, ec)) {
+        const auto target = fs::read_symlink(fd.path(), ec);
+        if (ec || !target.string().starts_with(folder + "/")) continue;
+        struct stat st {};
+        if (::stat(fd.path().c_str(), &st) == 0) return st.st_size;
+    }
+    return std::nullopt;
+}
+
+TEST_F(DavServerTest, KilledDownloadLeavesNothing) {
+    files_test::TempDir local;
+    auto dav = client(servers().url(servers().good, "/cgi/reply/slow/"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        (void)dav_download(dav, servers().url(servers().good, "/cgi/reply/slow/file.bin"), local.path());
+        ::_exit(0);
+    }
+    bool midway = false;
+    for (int i = 0; i < 200 && !midway; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        midway = open_part_size(pid, local.path()).value_or(0) > 0;
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(midway);
+    EXPECT_TRUE(fs::is_empty(local.path()));
 }
 
 TEST_F(DavServerTest, DownloadNeverReplacesAName) {

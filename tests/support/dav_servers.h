@@ -226,6 +226,8 @@ private:
         if (::geteuid() == 0) c << "User www-data\nGroup www-data\n";
         c << "TypesConfig /etc/mime.types\nDavLockDB " << dir_ << "/run/davlock\n"
           << "LogFormat \"%m %U %>s\" short\nSSLSessionCache none\nTimeout 30\n"
+          // One process serves one connection at a time: none may linger.
+          << "KeepAlive Off\n"
           << "SSLProtocol all -SSLv3\n";
         for (std::uint16_t port : {good, wronghost, expired, untrusted, plain, other})
             c << "Listen 127.0.0.1:" << port << "\n";
@@ -329,6 +331,14 @@ elif case == "hrefs":
     reply("207 Multi-Status", ms("".join(rows)).encode())
 elif case in ("s401", "s403", "s500"):
     reply(case[1:] + " Refused", b"no")
+elif case == "slow":
+    import time
+    out.write(b"Status: 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 200000\r\n\r\n")
+    out.write(b"s" * 100000)
+    out.flush()
+    time.sleep(1.5)
+    out.write(b"s" * 100000)
+    out.flush()
 elif case in ("big", "bigchunked"):
     size = 64 * 1024 * 1024 + 1
     head = "Status: 200 OK\r\nContent-Type: application/octet-stream\r\n"
