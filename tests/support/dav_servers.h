@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch.h"
 #include "support/test_ca.h"
 
 namespace files_test {
@@ -42,17 +43,12 @@ inline constexpr const char* kDavPassword = "s3cret-pass";
 
 class DavServers {
 public:
-    DavServers() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "files-dav-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) dir_ = pattern;
-    }
+    DavServers() = default;
     ~DavServers() {
         for (pid_t pid : pids_) {
             ::kill(-pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
     DavServers(const DavServers&) = delete;
     DavServers& operator=(const DavServers&) = delete;
@@ -367,7 +363,8 @@ else:
         ::chmod(path.c_str(), 0755);
     }
 
-    std::string dir_;
+    TempDir temp_;  // removed after the servers are gone
+    std::string dir_ = temp_.path();
     std::vector<pid_t> pids_;
 };
 
