@@ -93,7 +93,9 @@ TEST_F(DavClientChecks, BuiltUrlsStayUnderTheRoot) {
     for (const auto& c : cases) {
         const auto url = dav_url_for(client, c.path);
         EXPECT_EQ(url ? std::optional(url->text()) : std::nullopt, c.url) << c.path;
-        if (!url) EXPECT_EQ(fail_code(url), DavError::needs_attention);
+        if (!url) {
+            EXPECT_EQ(fail_code(url), DavError::needs_attention);
+        }
     }
 }
 

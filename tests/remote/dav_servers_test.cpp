@@ -163,6 +163,9 @@ TEST_F(DavServerTest, OperationsTableOnApacheAndNginx) {
 
 TEST_F(DavServerTest, StaleEntityTagKeepsTheFile) {
     write_file(servers().apache_root() + "/kept.txt", "keep me");
+    // Apache weakens the tag of a file changed within the last second.
+    fs::last_write_time(servers().apache_root() + "/kept.txt",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     auto dav = client(servers().url(servers().good, "/dav/"));
     const auto url = servers().url(servers().good, "/dav/kept.txt");
     EXPECT_EQ(fail_code(dav_delete(dav, url, "\"not-the-etag\"")), DavError::changed);
@@ -172,7 +175,7 @@ TEST_F(DavServerTest, StaleEntityTagKeepsTheFile) {
     ASSERT_TRUE(listed);
     const DavEntry* kept = find(*listed, "kept.txt");
     ASSERT_TRUE(kept && kept->etag);
-    ASSERT_TRUE(dav_delete(dav, kept->url, kept->etag));
+    EXPECT_EQ(fail_code(dav_delete(dav, kept->url, kept->etag)), std::nullopt);
     EXPECT_FALSE(fs::exists(servers().apache_root() + "/kept.txt"));
 }
 

@@ -299,7 +299,8 @@ std::expected<std::vector<DavEntry>, DavError> dav_list(DavClient& client, std::
     const auto status = client.send(request);
     if (!status) return std::unexpected(status.error());
     if (auto ok = dav_body_status(client, *status); !ok) return std::unexpected(ok.error());
-    auto entries = parse_multistatus(body, client.root());
+    // The listed folder answers for itself too; it is no item of its own.
+    auto entries = parse_multistatus(body, client.root(), *url);
     if (entries) client.report(DavReport::succeeded);
     return entries;
 }

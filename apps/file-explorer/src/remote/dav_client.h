@@ -45,10 +45,10 @@ using DavReporter = std::function<void(DavReport)>;
 struct DavRequest {
     std::string method;
     std::string url;
-    std::vector<std::string> headers;
-    std::string body;
+    std::vector<std::string> headers{};
+    std::string body{};
     std::size_t bound = kListingBound;
-    std::function<bool(std::string_view)> sink;
+    std::function<bool(std::string_view)> sink{};
 };
 
 class DavClient {

@@ -90,12 +90,16 @@ std::optional<std::string> bounded(std::optional<std::string> text, std::size_t 
     return text;
 }
 
-std::optional<DavEntry> read_response(const xmlNode* response, const DavUrl& root) {
+bool same_folder(const DavUrl& a, const DavUrl& b) {
+    return a.same_origin(b) && without_trailing_slash(a.path) == without_trailing_slash(b.path);
+}
+
+std::optional<DavEntry> read_response(const xmlNode* response, const DavUrl& root, const DavUrl& listed) {
     const auto href = text_of(find_descendant(response, "href"));
     if (!href) return std::nullopt;
     const auto url = resolve_href(root, trim_ascii(*href));
     if (!url || !lies_under(root, *url)) return std::nullopt;
-    if (without_trailing_slash(url->path) == without_trailing_slash(root.path)) return std::nullopt;
+    if (same_folder(*url, root) || same_folder(*url, listed)) return std::nullopt;
     DavEntry entry;
     entry.url = url->text();
     if (!is_clean_text(entry.url, kMaxUrlChars)) return std::nullopt;
@@ -112,26 +116,31 @@ std::optional<DavEntry> read_response(const xmlNode* response, const DavUrl& roo
     return entry;
 }
 
-void collect(const xmlNode* node, const DavUrl& root, std::unordered_set<std::string>& seen,
+void collect(const xmlNode* node, const DavUrl& root, const DavUrl& listed, std::unordered_set<std::string>& seen,
              std::vector<DavEntry>& out) {
     for (; node && out.size() < kMaxListedEntries; node = node->next) {
         if (named(node, "response")) {
-            auto entry = read_response(node, root);
+            auto entry = read_response(node, root, listed);
             if (entry && seen.insert(std::string(without_trailing_slash(entry->url))).second)
                 out.push_back(std::move(*entry));
         }
-        collect(node->children, root, seen, out);
+        collect(node->children, root, listed, seen, out);
     }
 }
 
 }  // namespace
 
 std::expected<std::vector<DavEntry>, DavError> parse_multistatus(std::string_view body, const DavUrl& root) {
+    return parse_multistatus(body, root, root);
+}
+
+std::expected<std::vector<DavEntry>, DavError> parse_multistatus(std::string_view body, const DavUrl& root,
+                                                                 const DavUrl& listed) {
     const auto doc = read_document(body);
     if (!doc) return std::unexpected(DavError::invalid_response);
     std::vector<DavEntry> entries;
     std::unordered_set<std::string> seen;
-    collect(xmlDocGetRootElement(doc.get()), root, seen, entries);
+    collect(xmlDocGetRootElement(doc.get()), root, listed, seen, entries);
     return entries;
 }
 
