@@ -77,6 +77,17 @@ TEST(DavMultistatus, ReadsTheProperties) {
     EXPECT_EQ(b.etag, std::nullopt);
 }
 
+TEST(DavMultistatus, ASubfolderLeavesItselfOut) {
+    const auto listed = *resolve_href(kRoot, "Sub/");
+    const std::string body = multistatus(response(kRootPath + "Sub/") + response(kRootPath + "Sub") +
+                                         response(kRootPath + "Sub/a.txt") + response(kRootPath + "other.txt"));
+    const auto entries = parse_multistatus(body, kRoot, listed);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].name, "a.txt");
+    EXPECT_EQ((*entries)[1].name, "other.txt");
+}
+
 TEST(DavMultistatus, StopsAfter512Entries) {
     std::string inner;
     for (int i = 0; i < 600; ++i) inner += response(kRootPath + "f" + std::to_string(i));
