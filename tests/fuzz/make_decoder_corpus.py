@@ -4,7 +4,8 @@
 zip_directory: whole archives, sound and damaged. trash_info: a selector
 byte (0 ".trashinfo", 1 "directorysizes") and the text. favorites: the
 favourites file. door_json: a selector byte (0 door request line, 1 state
-document) and the text. fluent_parser: a catalog.
+document) and the text. fluent_parser: a catalog. dav_multistatus: PROPFIND
+replies for the root "/remote.php/dav/files/me%40example.org/".
 """
 import os
 import shutil
@@ -186,6 +187,39 @@ def fluent_seeds():
     write(t, "crlf-and-bytes", b"a = x\r\n  y\r\nb\xff = z\r\n\tc = { 1.50 }\n")
 
 
+# --- WebDAV multistatus --------------------------------------------------
+
+def dav_seeds():
+    t = "dav_multistatus"
+    reset(t)
+    root = "/remote.php/dav/files/me%40example.org/"
+    folder = "<d:resourcetype><d:collection/></d:resourcetype>"
+
+    def resp(href, props="<d:resourcetype/>"):
+        return ("<d:response><d:href>%s</d:href><d:propstat><d:prop>%s</d:prop></d:propstat></d:response>"
+                % (href, props))
+
+    def ms(inner):
+        return '<?xml version="1.0" encoding="utf-8"?>\n<d:multistatus xmlns:d="DAV:">%s</d:multistatus>' % inner
+
+    write(t, "listing.xml", ms(resp(root, folder) + resp(root + "a.txt",
+          "<d:getcontentlength>12</d:getcontentlength><d:getetag>\"e\"</d:getetag>"
+          "<d:getcontenttype>text/plain</d:getcontenttype>") + resp(root + "Sub/", "<d:displayname>Sub</d:displayname>" + folder)))
+    write(t, "nextcloud-at.xml", ms(resp("/remote.php/dav/files/me@example.org/x%20y.txt")
+                                    + resp("https://dav.example" + root + "%C3%A9.txt")))
+    write(t, "hostile-hrefs.xml", ms(resp("https://other.example" + root + "f") + resp("/remote.php/dav/files/up")
+                                     + resp(root + "a%2Fb") + resp(root + "%2e%2e/x") + resp(root + "bad%0A")
+                                     + resp(root + "n" * 256) + resp(root + "q?x") + resp(root + "a.txt")
+                                     + resp(root + "a.txt")))
+    write(t, "bomb.xml", '<?xml version="1.0"?>\n<!DOCTYPE m [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]><m>&b;</m>')
+    write(t, "xxe.xml", '<?xml version="1.0"?>\n<!DOCTYPE m [<!ENTITY x SYSTEM "file:///etc/passwd">]><m>&x;</m>')
+    write(t, "truncated.xml", ms(resp(root + "a.txt"))[:-25])
+    write(t, "other-prefix.xml", '<?xml version="1.0"?><A:multistatus xmlns:A="DAV:"><A:response><A:href>' + root
+          + "b</A:href><A:propstat><A:prop><A:displayname>B</A:displayname></A:prop></A:propstat></A:response>"
+          "</A:multistatus>")
+    write(t, "latin1.xml", ms(resp(root + "caf", "<d:displayname>caf\xe9</d:displayname>")).encode("latin-1"))
+
+
 if __name__ == "__main__":
     zip_seeds()
     trash_seeds()
@@ -193,3 +227,4 @@ if __name__ == "__main__":
     account_store_seeds()
     door_seeds()
     fluent_seeds()
+    dav_seeds()
