@@ -29,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: (void)decode_sync_state(bytes); break;
         case 1: exercise(decode_content_hash(bytes)); break;
         case 2: exercise(decode_record_id(bytes)); break;
-        case 3: exercise(decode_availability(bytes)); break;
+        case 3: {
+            auto availability = decode_availability(bytes);
+            exercise(availability);
+            // The direct reader must agree with the document reader.
+            if (availability != decode_availability_document(bytes)) __builtin_trap();
+            break;
+        }
         case 4:
             if (auto share = decode_share(bytes)) {
                 exercise(share);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "collab_samples.h"
+#include "model/availability_events.h"
 
 using namespace file_explorer::model;
 using collab_samples::Json;
@@ -191,6 +192,65 @@ TEST(CollabDecode, StrictTextRulesReachEveryProjection) {
     std::string text = bad_text.dump();
     text.replace(text.find("\"x\""), 3, "\"\xC3\x28\"");  // ill-formed UTF-8
     EXPECT_FALSE(decode_availability(text));
+}
+
+TEST(CollabDecode, DirectAvailabilityReaderAgreesWithTheDocument) {
+    const std::string good = collab_samples::availability().dump();
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    auto changed = [](const Change& change) {
+        Json doc = collab_samples::availability();
+        change(doc);
+        return doc.dump();
+    };
+    struct Text {
+        std::string text;
+        bool direct;  // the plain shape the direct reader vouches for
+    };
+    const Text texts[] = {
+        {good, true},
+        {" \n" + good + "\r\n\t ", true},
+        {changed([](Json& d) {
+             d["current_version"] = nullptr;
+             d["residency"] = {{"resident_bytes", 7}, {"state", "partial"}};
+             d["transfer"] = {{"phase", "uploading"}, {"progress", {{"total_bytes", nullptr}, {"completed_bytes", 3}}},
+                              {"last_error", "x"}, {"last_error_at_ms", 9}, {"error_truncated", true}};
+             d["replicas"] = {{"state", "unknown"}};
+             d["freshness"] = {{"local_verified_at_ms", nullptr}, {"replicas_observed_at_ms", 4}};
+         }), true},
+        {changed([](Json& d) { d["residency"] = {{"state", "not_resident"}}; }), true},
+        {with(R"("state":"resident")", R"("st\u0061te":"resident")"), true},
+        {changed([](Json& d) { d["transfer"]["progress"] = {{"completed_bytes", 10}, {"total_bytes", 5}}; }), true},
+        {changed([](Json& d) { d["schema_version"] = 65536; }), false},
+        {changed([](Json& d) { d["residency"] = {{"state", "not_resident"}, {"bytes", "many"}}; }), false},
+        {changed([](Json& d) { d["residency"]["bytes"] = nullptr; }), false},
+        {changed([](Json& d) { d["replicas"] = {{"state", "unknown"}, {"reachable", -1}}; }), false},
+        {changed([](Json& d) { d["replicas"]["regions"] = {1, 2}; }), false},
+        {changed([](Json& d) { d["transfer"]["progress"] = {{"completed_bytes", 1}, {"rate", {{"a", 1}}}}; }), false},
+        {changed([](Json& d) { d["freshness"]["eta"] = 1; }), false},
+        {changed([](Json& d) { d.erase("freshness"); }), false},
+        {changed([](Json& d) { d["transfer"].erase("phase"); }), false},
+        {changed([](Json& d) { d["transfer"]["progress"] = Json::object(); }), false},
+        {with("{", R"({"schema_version":1,)"), false},
+        {with(R"("durable":1)", R"("durable":1,"durable":1)"), false},
+        {with(R"("bytes":4096)", R"("bytes":4096,"bytes":4096)"), false},
+        {with(R"("bytes":4096)", R"("bytes":4096.0)"), false},
+        {with(R"("schema_version":1)", R"("schema_version":-0)"), false},
+        {good + "{}", false},
+        {good + std::string("\0", 1), false},
+        {"\xEF\xBB\xBF" + good, false},
+        {good.substr(0, good.size() - 1), false},
+        {"1", false},
+        {"[" + good + "]", false},
+        {"\"text\"", false},
+    };
+    for (const Text& t : texts) {
+        EXPECT_EQ(read_availability_events(t.text).has_value(), t.direct) << t.text;
+        EXPECT_EQ(decode_availability(t.text), decode_availability_document(t.text)) << t.text;
+    }
 }
 
 TEST(CollabDecode, BoundsAreCheckedBeforeParsing) {

@@ -25,9 +25,10 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
     bool key(string_t& name) override {
-        Json& object = *stack_.back();
-        if (object.contains(name)) return false;
-        member_ = &object[std::move(name)];
+        auto& members = stack_.back()->get_ref<Json::object_t&>();
+        auto [member, inserted] = members.try_emplace(std::move(name));
+        if (!inserted) return false;
+        member_ = &member->second;
         return true;
     }
 
@@ -86,16 +87,19 @@ bool decode_unsigned(const Json& value, Unsigned& out) {
 
 }  // namespace
 
-std::optional<Json> parse_strict_json(std::string_view text, std::size_t max_depth) {
+bool sax_parse_strict(std::string_view text, nlohmann::json_sax<Json>& handler) {
     // The reader takes a NUL byte for the end of input, which would hide
     // whatever follows it.
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
     // The reader skips a byte-order mark silently; a record never has one.
-    if (text.starts_with(kByteOrderMark)) return std::nullopt;
+    if (text.starts_with(kByteOrderMark)) return false;
+    return Json::sax_parse(text.begin(), text.end(), &handler, nlohmann::detail::input_format_t::json,
+                           /*strict=*/true, /*ignore_comments=*/false);
+}
+
+std::optional<Json> parse_strict_json(std::string_view text, std::size_t max_depth) {
     StrictBuilder builder(max_depth);
-    bool parsed = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
-                                  /*strict=*/true, /*ignore_comments=*/false);
-    if (!parsed) return std::nullopt;
+    if (!sax_parse_strict(text, builder)) return std::nullopt;
     return builder.take();
 }
 

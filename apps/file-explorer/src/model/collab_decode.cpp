@@ -8,6 +8,8 @@
 #include "collab_types/json_form.h"
 #include "collab_types/strict_json.h"
 #include "fileops/text.h"
+#include "model/availability_events.h"
+#include "model/collab_names.h"
 
 namespace file_explorer::model {
 
@@ -48,11 +50,6 @@ bool decode_name(const Json& value, const std::string_view (&names)[N], Enum& ou
     out = static_cast<Enum>(it - std::begin(names));
     return true;
 }
-
-constexpr std::string_view kPhaseNames[] = {"idle", "queued", "downloading", "uploading", "verifying"};
-constexpr std::string_view kPolicyNames[] = {"automatic", "pinned"};
-constexpr std::string_view kPermissionNames[] = {"View", "Edit"};
-constexpr std::string_view kShareStatusNames[] = {"active", "expired", "revoked", "exhausted"};
 
 // The variant named by `key`, or none when the object has no such string.
 std::optional<std::string> variant_name(const Json& value, const char* key) {
@@ -325,6 +322,16 @@ std::optional<ContentHash> decode_content_hash(std::string_view bytes) { return 
 std::optional<RecordId> decode_record_id(std::string_view bytes) { return exact_bytes<16>(bytes); }
 
 std::optional<AvailabilityProjection> decode_availability(std::string_view bytes) {
+    if (bytes.size() > kAvailabilityBound) return std::nullopt;
+    // A folder load reads one record per item: the plain shape skips the
+    // document, everything else goes the general way.
+    if (auto record = read_availability_events(bytes)) {
+        if (!is_valid(*record)) return std::nullopt;
+        return record;
+    }
+    return decode_availability_document(bytes);
+}
+std::optional<AvailabilityProjection> decode_availability_document(std::string_view bytes) {
     return parse_projection<AvailabilityProjection>(bytes, kAvailabilityBound);
 }
 std::optional<ShareProjection> decode_share(std::string_view bytes) {

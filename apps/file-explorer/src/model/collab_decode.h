@@ -37,4 +37,9 @@ std::optional<ShareProjection> decode_share(std::string_view bytes);
 std::optional<HistoryProjection> decode_history(std::string_view bytes);
 std::optional<MetadataProjection> decode_metadata(std::string_view bytes);
 
+// The availability record through the general document reader alone, which
+// decode_availability leaves the unusual records to; both agree on every
+// text.
+std::optional<AvailabilityProjection> decode_availability_document(std::string_view bytes);
+
 }  // namespace file_explorer::model

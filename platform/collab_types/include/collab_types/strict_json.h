@@ -32,6 +32,11 @@ using Json = nlohmann::json;
 // The parsed object, or none; see above.
 std::optional<Json> parse_strict_json(std::string_view text, std::size_t max_depth);
 
+// Feeds the parse events of `text` to `handler`, refusing the text as
+// parse_strict_json does (NUL, byte-order mark, ill-formed UTF-8, anything
+// after the value); the handler refuses the rest. True when both accepted.
+bool sax_parse_strict(std::string_view text, nlohmann::json_sax<Json>& handler);
+
 // Decoders of single values: false when the value has another type or does
 // not fit. Records add their own overloads in their namespace.
 bool decode(const Json& value, bool& out);
