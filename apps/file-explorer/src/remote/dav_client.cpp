@@ -125,6 +125,8 @@ bool configure(CURL* h, const DavRequest& request, Exchange& ex, curl_slist* hea
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_HEADERFUNCTION, on_header);
     set(CURLOPT_HEADERDATA, &ex);
+    // Large pieces: a download is written as it arrives, one write per piece.
+    set(CURLOPT_BUFFERSIZE, 512L * 1024L);
     set(CURLOPT_WRITEFUNCTION, on_body);
     set(CURLOPT_WRITEDATA, &ex);
     return ok;
