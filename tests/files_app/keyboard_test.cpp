@@ -308,6 +308,12 @@ TEST_F(KeyboardTest, NarrowWindowsGetASidebarButton) {
     frame(*w);
     EXPECT_TRUE(w->nav_shell()->sidebar_shown());
     EXPECT_TRUE(w->sidebar()->focused());
+    // Escape closes it, and the keyboard is back with the files.
+    ASSERT_TRUE(send(*w, key("Escape")));
+    frame(*w);
+    EXPECT_FALSE(w->sidebar()->focused());
+    send(*w, key("ArrowDown"));
+    EXPECT_TRUE(w->selection().primary().has_value());
     // Wide again: docked, and no button.
     window_ = {0, 0, 1200, 720};
     frame(*w);

@@ -69,6 +69,9 @@ bool ChromeArea::location_editing() const { return toolbar_->path_bar().editing(
 
 void ChromeArea::apply_focus(vesk_ui::Widget* content_focus) {
     const bool editing = location_editing();
+    // A floating sidebar that closed (Escape, F9, a press beside it) hands
+    // the keyboard back to the files instead of keeping it out of sight.
+    if (focus_ == Focus::Sidebar && !shell_->sidebar_wanted()) focus_ = Focus::Content;
     // A control that went (disabled, or gone with a narrower toolbar) hands
     // the keyboard back to the files.
     const bool on_control = !editing && focus_ == Focus::Toolbar;

@@ -37,6 +37,8 @@ public:
     // How far the sidebar is out: 1 when docked or open, 0 when closed.
     float reveal() const { return reveal_; }
     bool sidebar_shown() const { return reveal_ > 0; }
+    // Docked, or floating and open or opening (closing does not count).
+    bool sidebar_wanted() const { return !overlay() || open_; }
     // Open or close the overlay sidebar; animated unless `animate` is false.
     void snap_open(bool animate = true);
     void snap_closed(bool animate = true);
