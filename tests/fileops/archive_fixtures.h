@@ -169,6 +169,34 @@ struct ZipMember {
     std::uint8_t dos_attributes = 0;  // 0x10: MS-DOS folder (made by MS-DOS unless unix_mode is set)
 };
 
+// A file whose headers all declare its real size.
+inline ZipMember zip_member(std::string name, std::string data) {
+    ZipMember m;
+    m.name = std::move(name);
+    m.data = std::move(data);
+    m.declared = m.data.size();
+    return m;
+}
+
+// Members where the central directory tells another story than the local
+// header: another name, another size, or a folder by attributes alone.
+struct TwoStoryMembers {
+    ZipMember renamed;     // "local-name.txt" locally, "cd-name.txt" in the directory
+    ZipMember resized;     // 3 bytes, 7000 declared in the directory
+    ZipMember dos_folder;  // "dosdir", an MS-DOS folder attribute, no "/"
+    ZipMember unix_folder; // "unixdir", a Unix folder mode, no "/"
+};
+
+inline TwoStoryMembers two_story_members(std::string resized_name) {
+    TwoStoryMembers m{zip_member("local-name.txt", "abc"), zip_member(std::move(resized_name), "abc"),
+                      zip_member("dosdir", ""), zip_member("unixdir", "")};
+    m.renamed.central_name = "cd-name.txt";
+    m.resized.central_declared = 7000;
+    m.dos_folder.dos_attributes = 0x10;
+    m.unix_folder.unix_mode = 040755;
+    return m;
+}
+
 class ZipBuilder {
 public:
     ZipBuilder& file(std::string name, std::string data) {

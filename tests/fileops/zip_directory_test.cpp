@@ -23,19 +23,12 @@ namespace {
 using archive_fixtures::put_le;
 using archive_fixtures::ZipBuilder;
 using archive_fixtures::ZipMember;
+using archive_fixtures::zip_member;
 
 const std::string kDamaged = "damaged ZIP central directory";
 const std::string kNotZip = "not a ZIP archive: no end of central directory record";
 const std::string kSplit = "split ZIP archives are not supported";
 const std::string kDisagrees = "ZIP entry header disagrees with the central directory";
-
-ZipMember member(std::string name, std::string data) {
-    ZipMember m;
-    m.name = std::move(name);
-    m.data = std::move(data);
-    m.declared = m.data.size();
-    return m;
-}
 
 std::size_t end_record(const std::string& zip) { return zip.rfind(std::string("PK\x05\x06", 4)); }
 std::size_t first_record(const std::string& zip) { return zip.find(std::string("PK\x01\x02", 4)); }
@@ -144,7 +137,7 @@ TEST(ZipDirectory, DamagedDirectoriesFailCleanly) {
 // A ZIP64 directory gives the wide sizes its extra fields carry.
 TEST(ZipDirectory, Zip64SizesAndCounts) {
     ScratchDir dir;
-    ZipMember big = member("big", "tiny");
+    ZipMember big = zip_member("big", "tiny");
     big.declared = 5ull << 32;
     ZipBuilder zip;
     zip.add(big);
@@ -160,14 +153,7 @@ TEST(ZipDirectory, Zip64SizesAndCounts) {
 // What the listing shows is what the directory says, whatever the local
 // headers claim; extraction refuses a member whose local header differs.
 TEST(ZipDirectory, TheDirectoryNamesSizesAndFolders) {
-    ZipMember renamed = member("local-name.txt", "abc");
-    renamed.central_name = "cd-name.txt";
-    ZipMember resized = member("sized.txt", "abc");
-    resized.central_declared = 7000;
-    ZipMember dos_folder = member("dosdir", "");
-    dos_folder.dos_attributes = 0x10;
-    ZipMember unix_folder = member("unixdir", "");
-    unix_folder.unix_mode = 040755;
+    const auto [renamed, resized, dos_folder, unix_folder] = archive_fixtures::two_story_members("sized.txt");
     struct Case {
         const char* what;
         ZipMember entry;
@@ -179,9 +165,9 @@ TEST(ZipDirectory, TheDirectoryNamesSizesAndFolders) {
         {"central size", resized, {"sized.txt", 7000, false}, std::unexpected(kDisagrees)},
         {"MS-DOS folder attribute", dos_folder, {"dosdir", 0, false}, 1},
         {"Unix folder mode", unix_folder, {"unixdir", 0, false}, 1},
-        {"backslash", member("win\\path.txt", "hello"), {"win\\path.txt", 5, false}, 1},
-        {"slash", member("real/", ""), {"real", 0, true}, 0},
-        {"UTF-8 flag on bytes that are not", member("bad\xff.txt", "raw"), {"bad\xff.txt", 3, false}, 1},
+        {"backslash", zip_member("win\\path.txt", "hello"), {"win\\path.txt", 5, false}, 1},
+        {"slash", zip_member("real/", ""), {"real", 0, true}, 0},
+        {"UTF-8 flag on bytes that are not", zip_member("bad\xff.txt", "raw"), {"bad\xff.txt", 3, false}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@ namespace command = file_explorer::command;
 namespace i18n = file_explorer::i18n;
 using archive_fixtures::ZipBuilder;
 using archive_fixtures::ZipMember;
+using archive_fixtures::zip_member;
 using vesk_actions::Invocation;
 using vesk_actions::InvokeOutcome;
 using vesk_actions::OperationClass;
@@ -25,14 +26,6 @@ struct Listed {
     std::uint64_t size;
     bool operator==(const Listed&) const = default;
 };
-
-ZipMember member(std::string name, std::string data) {
-    ZipMember m;
-    m.name = std::move(name);
-    m.data = std::move(data);
-    m.declared = m.data.size();
-    return m;
-}
 
 class ArchiveDoorTest : public OverlayTest {
 protected:
@@ -53,14 +46,7 @@ protected:
 };
 
 TEST_F(ArchiveDoorTest, BrowseAndExtractThroughTheDoor) {
-    ZipMember renamed = member("local-name.txt", "abc");
-    renamed.central_name = "cd-name.txt";
-    ZipMember resized = member("s.txt", "abc");
-    resized.central_declared = 7000;
-    ZipMember dos_folder = member("dosdir", "");
-    dos_folder.dos_attributes = 0x10;
-    ZipMember unix_folder = member("unixdir", "");
-    unix_folder.unix_mode = 040755;
+    const auto [renamed, resized, dos_folder, unix_folder] = archive_fixtures::two_story_members("s.txt");
 
     struct Case {
         const char* what;
