@@ -1,0 +1,45 @@
+#include "model/record_publisher.h"
+
+#include <algorithm>
+
+namespace file_explorer::model {
+
+void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink) {
+    if (batch.restart) {
+        ++generation_;
+        scan_done_ = false;
+        stale_.insert(stale_.end(), current_.begin(), current_.end());
+        current_.clear();
+    }
+    for (const ResolvedRecord& r : batch.records) {
+        sink.upsert(r, generation_);
+        Published& p = live_[r.id];
+        p.path = r.path;
+        p.is_dir = r.is_dir;
+        p.generation = generation_;
+        current_.push_back(r.id);
+    }
+    if (batch.done) scan_done_ = true;
+}
+
+bool RecordPublisher::sweep(RecordSink& sink) {
+    if (!scan_done_) return false;
+    const std::size_t take = std::min(kSweepSlice, stale_.size());
+    for (std::size_t i = 0; i < take; ++i) {
+        const RecordId id = stale_.back();
+        stale_.pop_back();
+        auto at = live_.find(id);
+        if (at == live_.end() || at->second.generation == generation_) continue;
+        sink.remove(id);
+        live_.erase(at);
+    }
+    if (stale_.empty()) stale_.shrink_to_fit();
+    return !stale_.empty();
+}
+
+const RecordPublisher::Published* RecordPublisher::find(const RecordId& id) const {
+    auto at = live_.find(id);
+    return at == live_.end() ? nullptr : &at->second;
+}
+
+}  // namespace file_explorer::model

@@ -1,0 +1,63 @@
+// Publishing the record index scan into the records catalog. A scan that
+// starts again publishes a new generation; the entries of older ones stay
+// findable until that scan is done, and are then removed a slice at a time
+// so that no step of the sweep holds the catalog long.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/record_index.h"
+
+namespace file_explorer::model {
+
+// Where records are published: the toolkit's records catalog, or a table.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void upsert(const ResolvedRecord& record, std::uint64_t generation) = 0;
+    virtual void remove(const RecordId& id) = 0;
+};
+
+struct RecordIdHash {
+    std::size_t operator()(const RecordId& id) const {
+        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+    }
+};
+
+class RecordPublisher {
+public:
+    // Entries removed per sweep step.
+    static constexpr std::size_t kSweepSlice = 4096;
+
+    struct Published {
+        std::string path;
+        bool is_dir = false;
+        std::uint64_t generation = 0;
+    };
+
+    void publish_records(const RecordBatch& batch, RecordSink& sink);
+    // Removes up to kSweepSlice entries that the last finished scan did not
+    // publish again; true while some may remain.
+    bool sweep(RecordSink& sink);
+    bool sweeping() const { return scan_done_ && !stale_.empty(); }
+
+    // The published record with this id.
+    const Published* find(const RecordId& id) const;
+    std::uint64_t generation() const { return generation_; }
+    std::size_t size() const { return live_.size(); }
+
+private:
+    std::unordered_map<RecordId, Published, RecordIdHash> live_;
+    std::vector<RecordId> current_;  // published in this generation
+    std::vector<RecordId> stale_;    // published in earlier ones, not yet looked at
+    std::uint64_t generation_ = 0;
+    bool scan_done_ = false;
+};
+
+}  // namespace file_explorer::model
