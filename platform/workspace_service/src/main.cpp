@@ -20,10 +20,12 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <string>
 #include <thread>
 
 #include "workspace_service/options.h"
+#include "workspace_service/record_index.h"
 #include "workspace_service/service.h"
 
 namespace {
@@ -278,10 +280,24 @@ int fail(const std::string& message, int code) {
     return code;
 }
 
+// The index mode: writes a record index onto a folder and ends.
+int run_index(int argc, char** argv) {
+    using namespace workspace_service;
+    const auto options = parse_index_options(std::span<const char* const>(argv + 2, argc - 2));
+    if (!options) return fail(options.error() + "\n" + kIndexUsage, 2);
+    const auto summary = write_record_index(*options);
+    if (!summary) return fail(summary.error(), 1);
+    std::fprintf(stdout, "indexed %llu records in %llu pages%s%s\n", static_cast<unsigned long long>(summary->records),
+                 static_cast<unsigned long long>(summary->pages), summary->revision.empty() ? "" : ", revision ",
+                 summary->revision.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace workspace_service;
+    if (argc > 1 && std::string_view(argv[1]) == "index") return run_index(argc, argv);
     const auto options = parse_options(std::span<const char* const>(argv + 1, argc - 1));
     if (!options) return fail(options.error() + "\n" + kUsage, 2);
 
