@@ -293,6 +293,7 @@ std::vector<Resource> FileExplorerWidget::resources() {
 
 std::optional<Resource> FileExplorerWidget::resource(std::string_view id) {
     if (id.starts_with("files.place:")) return places_.resource(id, sidebar_roots_, trash_files_folder());
+    if (id.starts_with("files.record:")) return record_resource(id);
     if (id == command::folder_resource_id(location_)) {
         const bool folder_exists = is_directory(location_);
         Resource r;
@@ -458,6 +459,7 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
         return InvokeOutcome::not_handled();
     }
     if (inv.action == "files.entry-command") return invoke_entry_command(inv, payload);
+    if (inv.action == "files.reveal-record") return reveal_record(inv, payload);
     // The operations below write into the current folder or rename an entry
     // of it, which inside an archive is refused as the commands are.
     const bool writes = inv.action == "files.paste" || inv.action == "files.new-folder" ||

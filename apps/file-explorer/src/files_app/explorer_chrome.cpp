@@ -111,7 +111,7 @@ bool FileExplorerWidget::pump_completion() {
     return chrome_.pump_completion(vesk_ui::Clock::now() + kCompletionSlice);
 }
 
-bool FileExplorerWidget::needs_idle_sync() const { return chrome_.completion_busy(); }
+bool FileExplorerWidget::needs_idle_sync() const { return chrome_.completion_busy() || records_.busy(); }
 
 // --- resources and invocations ----------------------------------------------
 

@@ -97,6 +97,7 @@ void FileExplorerWidget::load(std::string path) {
     location_is_archive_ = outcome.is_archive;
     if (!load_error_ && outcome.status_message) status_message_ = cut_status(*outcome.status_message);
     loading_ = false;
+    step_records();
     ++load_generation_;
     structure_dirty_ = true;
     redraw_ = true;
@@ -152,6 +153,7 @@ void FileExplorerWidget::select_and_reveal(std::size_t index) {
 }
 
 void FileExplorerWidget::refresh() {
+    records_.refresh();
     std::string path = location_;
     load(path);
 }

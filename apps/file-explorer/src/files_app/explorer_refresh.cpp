@@ -78,10 +78,14 @@ CarriedSelection carry_selection(const std::vector<model::FileEntry>& before, co
 void FileExplorerWidget::sync() {
     const auto now = vesk_ui::Clock::now();
     if (pump_completion()) redraw_ = true;
-    if (now < refresh_deadline_) return;
-    refresh_deadline_ = now + refresh_interval(entries_.size());
-    if (rename_target_ || active_drag_ || armed_drag_ || loading_) return;
-    silent_refresh();
+    if (now >= refresh_deadline_) {
+        refresh_deadline_ = now + refresh_interval(entries_.size());
+        records_.check_generations();
+        if (!rename_target_ && !active_drag_ && !armed_drag_ && !loading_) silent_refresh();
+    }
+    // The index is read a step per call, not per poll, so a large one is
+    // read in seconds while every step stays short.
+    step_records();
 }
 
 void FileExplorerWidget::reload_keeping_selection() {

@@ -23,6 +23,7 @@
 #include "files_app/type_ahead.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
+#include "model/record_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -55,6 +56,8 @@ struct ExplorerConfig {
     // Demonstration mode only: a fixed list of workspace roots used instead of
     // resolving them for every load.
     std::optional<std::vector<std::string>> fixed_workspace_roots;
+    // The roots whose record index is read; unset: from the environment, or none in the demonstration mode.
+    std::optional<std::vector<std::string>> record_index_roots;
     // The picture codecs for thumbnails; without them there are none.
     std::optional<thumbnail::Decoders> thumbnail_decoders;
 
@@ -146,6 +149,7 @@ public:
     void show_status_bubble(vesk_ui::Clock::time_point now);
     void set_static_rendering(bool on) { static_rendering_ = on; }
     thumbnail::ThumbnailService* thumbnails() const { return thumbnails_.get(); }
+    const model::RecordArea& records() const { return records_; }
 
     // --- menus (menus_widget.cpp) -------------------------------------------
     // At most one of the item, view options, sort and place menus is open;
@@ -318,6 +322,11 @@ private:
     void drop_dragged_items(vesk_ui::Point p);
     void show_drop_target();
     bool pump_completion();
+    // The record index (explorer_records.cpp).
+    static std::vector<std::string> record_roots(const ExplorerConfig& config);
+    void step_records();
+    vesk_actions::InvokeOutcome reveal_record(const vesk_actions::Invocation& inv, const nlohmann::json& payload);
+    std::optional<vesk_actions::Resource> record_resource(std::string_view id) const;
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
 
@@ -409,6 +418,7 @@ private:
     collab::AvailabilityArea availability_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
+    model::RecordArea records_{record_roots(config_)};
 };
 
 }  // namespace file_explorer::files_app
