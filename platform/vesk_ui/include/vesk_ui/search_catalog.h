@@ -36,8 +36,9 @@ std::string normalize_search_text(std::string_view text);
 // The words of a normalised text (runs of letters and digits), each once,
 // in first-seen order.
 std::vector<std::string> index_tokens(std::string_view normalized);
-// The distinct three-code-point grams of every word of a normalised text
-// (a word shorter than three code points is its own gram).
+// The distinct three-code-point grams of the words of a normalised text;
+// words shorter than three code points give none (they are found through
+// index_tokens).
 std::vector<std::string> index_grams(std::string_view normalized);
 
 // How well a result matched, best first. "Name" is the title, the first
@@ -137,6 +138,9 @@ public:
 
 private:
     struct Index;
+    struct Ranked;
+    Ranked ranked(std::string_view query, std::size_t from, std::size_t count) const;
+
     std::unique_ptr<Index> index_;
     mutable std::shared_mutex lock_;
     // Writers announce themselves so that a running query steps aside.
