@@ -174,8 +174,19 @@ struct SearchCatalog::Index {
     void compact(Posting& p, std::string_view key) {
         const std::size_t before = p.slots.size();
         std::erase_if(p.slots, [&](std::uint32_t s) { return !still_posted(s, key); });
-        std::sort(p.slots.begin(), p.slots.end());
-        p.slots.erase(std::unique(p.slots.begin(), p.slots.end()), p.slots.end());
+        // A slot posted twice (updated, or reused) is kept once: sorted for
+        // a short list, with a mark per slot (linear) for a long one.
+        if (p.slots.size() * 32 < slots.size()) {
+            std::sort(p.slots.begin(), p.slots.end());
+            p.slots.erase(std::unique(p.slots.begin(), p.slots.end()), p.slots.end());
+        } else {
+            std::vector<bool> kept(slots.size());
+            std::erase_if(p.slots, [&](std::uint32_t s) {
+                if (kept[s]) return true;
+                kept[s] = true;
+                return false;
+            });
+        }
         postings -= before - p.slots.size();
         stale -= p.stale;
         p.stale = 0;
@@ -212,52 +223,34 @@ struct SearchCatalog::Index {
     }
 
     // The slots that may hold every word: the shortest list a long word
-    // needs, else the words a short word begins. Empty when a word cannot
-    // match at all.
-    std::vector<std::uint32_t> candidates(const Query& q) const {
+    // needs, else the words a short word begins (gathered into `own`).
+    // Null when a word cannot match at all.
+    const std::vector<std::uint32_t>* candidates(const Query& q, std::vector<std::uint32_t>& own) const {
         const std::vector<std::uint32_t>* best = nullptr;
         for (std::size_t i = 0; i < q.words.size(); ++i) {
             if (q.short_word[i]) continue;
             for (const auto& gram : index_grams(q.words[i])) {
                 auto it = grams.find(gram);
-                if (it == grams.end()) return {};
+                if (it == grams.end()) return nullptr;
                 if (!best || it->second.slots.size() < best->size()) best = &it->second.slots;
             }
         }
-        if (best) return *best;
-        std::vector<std::uint32_t> fewest;
+        if (best) return best;
         bool any = false;
         for (const auto& word : q.words) {
             std::vector<std::uint32_t> all;
             for (auto it = tokens.lower_bound(word); it != tokens.end() && it->first.starts_with(word); ++it)
                 all.insert(all.end(), it->second.slots.begin(), it->second.slots.end());
-            if (!any || all.size() < fewest.size()) fewest = std::move(all);
+            if (!any || all.size() < own.size()) own = std::move(all);
             any = true;
         }
-        return fewest;
+        return &own;
     }
 
     bool matches(const Slot& s, const Query& q) const {
         for (std::size_t i = 0; i < q.words.size(); ++i)
             if (!word_matches(s.text, q.words[i], q.short_word[i])) return false;
         return true;
-    }
-
-    // None when `step_aside` reports that the catalog changed meanwhile.
-    std::optional<std::vector<Hit>> collect(const Query& q, const std::function<bool()>& step_aside) const {
-        const std::vector<std::uint32_t> list = candidates(q);
-        std::vector<bool> seen(slots.size());
-        std::vector<Hit> hits;
-        for (std::size_t n = 0; n < list.size(); ++n) {
-            if (n % kYieldEvery == kYieldEvery - 1 && !step_aside()) return std::nullopt;
-            const std::uint32_t i = list[n];
-            if (i >= seen.size() || seen[i]) continue;
-            seen[i] = true;
-            const Slot& s = slots[i];
-            if (!s.alive || !matches(s, q)) continue;
-            hits.push_back({rank_of(s, q), i});
-        }
-        return hits;
     }
 
     bool before(const Hit& a, const Hit& b) const {
@@ -268,16 +261,49 @@ struct SearchCatalog::Index {
         return x.entry.id < y.entry.id;
     }
 
-    std::vector<SearchResult> best(std::vector<Hit>& hits, std::size_t from, std::size_t count) const {
-        const std::size_t end = std::min(hits.size(), from + count);
-        if (from >= end) return {};
-        auto cmp = [this](const Hit& a, const Hit& b) { return before(a, b); };
-        std::partial_sort(hits.begin(), hits.begin() + std::ptrdiff_t(end), hits.end(), cmp);
+    struct Collected {
+        std::vector<Hit> best;  // in ranked order
+        std::size_t total = 0;
+    };
+
+    // The `keep` best hits, kept in a bounded heap as they are found so
+    // that no step of the query is long. None when `step_aside` reports
+    // that the catalog changed meanwhile (the candidate list may be gone).
+    std::optional<Collected> collect(const Query& q, std::size_t keep, const std::function<bool()>& step_aside) const {
+        std::vector<std::uint32_t> own;
+        const std::vector<std::uint32_t>* list = candidates(q, own);
+        Collected out;
+        if (!list) return out;
+        auto worse = [this](const Hit& a, const Hit& b) { return before(a, b); };
+        std::vector<bool> seen(slots.size());
+        const std::size_t n = list->size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k % kYieldEvery == kYieldEvery - 1 && !step_aside()) return std::nullopt;
+            const std::uint32_t i = (*list)[k];
+            if (i >= seen.size() || seen[i]) continue;
+            seen[i] = true;
+            const Slot& s = slots[i];
+            if (!s.alive || !matches(s, q)) continue;
+            ++out.total;
+            const Hit hit{rank_of(s, q), i};
+            if (out.best.size() < keep) {
+                out.best.push_back(hit);
+                std::push_heap(out.best.begin(), out.best.end(), worse);
+            } else if (keep > 0 && before(hit, out.best.front())) {
+                std::pop_heap(out.best.begin(), out.best.end(), worse);
+                out.best.back() = hit;
+                std::push_heap(out.best.begin(), out.best.end(), worse);
+            }
+        }
+        std::sort_heap(out.best.begin(), out.best.end(), worse);
+        return out;
+    }
+
+    std::vector<SearchResult> results(const std::vector<Hit>& best, std::size_t from) const {
         std::vector<SearchResult> out;
-        out.reserve(end - from);
-        for (std::size_t i = from; i < end; ++i) {
-            out.push_back(slots[hits[i].slot].entry);
-            out.back().rank = hits[i].rank;
+        for (std::size_t i = from; i < best.size(); ++i) {
+            out.push_back(slots[best[i].slot].entry);
+            out.back().rank = best[i].rank;
         }
         return out;
     }
@@ -408,11 +434,11 @@ SearchCatalog::Ranked SearchCatalog::ranked(std::string_view query, std::size_t 
             lock.lock();
             return revision_.load() == seen;
         };
-        auto hits = index_->collect(q, step_aside);
+        auto hits = index_->collect(q, from + count, step_aside);
         if (!hits) continue;
         Ranked out;
-        out.total = hits->size();
-        out.results = index_->best(*hits, from, count);
+        out.total = hits->total;
+        out.results = index_->results(hits->best, from);
         out.revision = revision_.load();
         return out;
     }

@@ -34,4 +34,17 @@ struct SearchCatalogs {
 // A search text of several fields: "title\x1fpath".
 std::string join_search_fields(const std::vector<std::string>& fields);
 
+// An entry with the text it is found by.
+struct SearchEntry {
+    vesk_ui::SearchResult result;
+    std::string text;
+};
+
+// A collaborative record: identifier "files.record:" + the UUID text, title
+// the item's name, detail its path and record, the icon for the path;
+// activating it runs "files.reveal-record" with the UUID. Found by its name
+// and path.
+SearchEntry record_search_entry(const std::string& record_id, const std::string& path, const std::string& name,
+                                bool is_dir);
+
 }  // namespace file_explorer::model
