@@ -16,6 +16,7 @@
 
 #include "access_tree.h"
 #include "vesk_ui/bounded_json.h"
+#include "vesk_ui/icons.h"
 #include "vesk_ui/offscreen.h"
 #include "vesk_ui/shot.h"
 
@@ -129,6 +130,23 @@ json node_json(const AccessNode& n) {
     for (const auto& c : n.children) kids.push_back(node_json(c));
     j["children"] = std::move(kids);
     return j;
+}
+
+json search_result_json(const SearchGroup& group, const SearchResult& r) {
+    return json{{"provider", group.provider}, {"group", group.title},      {"id", r.id},
+                {"title", r.title},          {"detail", r.detail},         {"icon", icons::icon_name(r.icon)},
+                {"operation", r.operation},  {"action_label", r.action_label}};
+}
+
+// The provider whose catalog holds `id`, with that entry's operation
+// resolved; none when no catalog has it (any more) or it offers no such
+// operation.
+std::optional<vesk_actions::Invocation> resolve_search_result(const std::vector<SearchProvider>& providers,
+                                                              const std::string& id, const std::string& operation) {
+    for (const auto& p : providers)
+        if (p.catalog)
+            if (auto inv = p.catalog->resolve(id, operation)) return inv;
+    return std::nullopt;
 }
 
 json resource_json(const vesk_actions::Resource& r) {
@@ -424,6 +442,18 @@ void AutomationServer::check_waits() {
     if (!waiting) wait_timer_.stop();
 }
 
+std::string AutomationServer::invoke_reply(const vesk_actions::InvokeOutcome& outcome) {
+    driver_.settle();
+    driver_.invalidate();
+    driver_.schedule();
+    switch (outcome.kind) {
+    case vesk_actions::InvokeOutcome::Kind::Success: return ok_reply("success");
+    case vesk_actions::InvokeOutcome::Kind::NotHandled: return ok_reply("not_handled");
+    case vesk_actions::InvokeOutcome::Kind::Failure: return error_reply(outcome.failure);
+    }
+    return error_reply("unknown outcome");
+}
+
 std::optional<std::string> AutomationServer::handle(Client& c, const std::string& line) {
     // Nesting beyond the bound would overflow the stack in every later walk
     // of the request (the payload is dumped again), so it is malformed too.
@@ -476,16 +506,41 @@ std::optional<std::string> AutomationServer::handle(Client& c, const std::string
                     inv.text_args[name] = value.get<std::string>();
                 }
             }
-            auto outcome = root.invoke_resource_operation_v2(inv);
+            return invoke_reply(root.invoke_resource_operation_v2(inv));
+        }
+        if (op == "search") {
+            auto query = f.text("query");
+            auto limit = f.integer("limit", 0, 1000000);
+            f.require(query.has_value(), "query");
+            if (!f.ok()) return error_reply(f.error());
             driver_.settle();
-            driver_.invalidate();
-            driver_.schedule();
-            switch (outcome.kind) {
-            case vesk_actions::InvokeOutcome::Kind::Success: return ok_reply("success");
-            case vesk_actions::InvokeOutcome::Kind::NotHandled: return ok_reply("not_handled");
-            case vesk_actions::InvokeOutcome::Kind::Failure: return error_reply(outcome.failure);
-            }
-            return error_reply("unknown outcome");
+            search_thread_.submit(root.search_providers(), *query,
+                                  limit ? std::optional<std::size_t>(std::size_t(*limit)) : std::nullopt);
+            auto answer = search_thread_.wait(std::chrono::milliseconds(kDefaultWaitMs));
+            if (!answer) return error_reply("the search did not answer");
+            json results = json::array();
+            for (const auto& group : answer->groups)
+                for (const auto& r : group.results) results.push_back(search_result_json(group, r));
+            return ok_reply(std::move(results));
+        }
+        if (op == "search_activate") {
+            auto id = f.text("id");
+            auto operation = f.text("operation");
+            f.require(id.has_value(), "id");
+            f.require(operation.has_value(), "operation");
+            if (!f.ok()) return error_reply(f.error());
+            driver_.settle();
+            auto inv = resolve_search_result(root.search_providers(), *id, *operation);
+            if (!inv) return error_reply(fmt::format("no search result \"{}\" offers \"{}\"", *id, *operation));
+            return invoke_reply(root.invoke_resource_operation_v2(*inv));
+        }
+        if (op == "resource") {
+            auto id = f.text("id");
+            f.require(id.has_value(), "id");
+            if (!f.ok()) return error_reply(f.error());
+            driver_.settle();
+            auto r = root.resource(*id);
+            return ok_reply(r ? resource_json(*r) : json(nullptr));
         }
         if (op == "key") {
             auto key = f.text("key");

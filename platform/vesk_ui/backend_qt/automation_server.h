@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "vesk_ui/search_thread.h"
 
 namespace vesk_ui::qt {
 
@@ -46,6 +47,8 @@ private:
     void close_client(Client& c);
     void reap();
     void check_waits();
+    // Settles the root after an invocation and answers with its outcome.
+    std::string invoke_reply(const vesk_actions::InvokeOutcome& outcome);
 
     Driver& driver_;
     std::string app_label_;
@@ -57,6 +60,8 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
     QTimer wait_timer_;
     bool reap_posted_ = false;
+    // The door's queries run where the platform's search runs them.
+    SearchThread search_thread_;
 };
 
 }  // namespace vesk_ui::qt

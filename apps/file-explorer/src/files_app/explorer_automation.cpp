@@ -243,10 +243,12 @@ std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
         }
     }
     append_overlay_access(root);
+    append_search_access(root);
     return root;
 }
 
 bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, vesk_ui::SemanticAction action) {
+    if (search_semantic_action(node_id, action)) return true;
     if (node_id == "files-retry-folder" && action == vesk_ui::SemanticAction::Default) {
         refresh();
         redraw_ = true;

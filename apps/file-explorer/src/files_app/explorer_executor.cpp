@@ -80,6 +80,7 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
 }
 
 FileExplorerWidget::Ran FileExplorerWidget::settle(const Outcome& o) {
+    publish_places();
     Ran ran{apply(o), std::nullopt};
     if (o.failed) ran.failure = o.status.value_or(std::string(kNotApplied));
     return ran;

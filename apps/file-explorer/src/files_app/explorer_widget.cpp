@@ -86,6 +86,7 @@ FileExplorerWidget::FileExplorerWidget(ExplorerConfig config, std::optional<std:
     }
     load(first);
     if (auto problem = places_.load_message()) set_status(*problem);
+    publish_places();
 }
 
 FileExplorerWidget::~FileExplorerWidget() = default;
@@ -98,6 +99,7 @@ void FileExplorerWidget::set_interaction_environment(const vesk_ui::InteractionE
 void FileExplorerWidget::update(vesk_ui::Clock::time_point now) {
     now_ = now;
     if (thumbnails_ && thumbnails_->take_ready_count() > 0) redraw_ = true;
+    if (poll_search()) redraw_ = true;
 }
 
 bool FileExplorerWidget::take_structure_dirty() {
@@ -230,6 +232,7 @@ void FileExplorerWidget::draw(vesk_ui::Painter& painter, const vesk_ui::DrawCont
                        ctx.scale);
     draw_overlay(painter, ctx);
     draw_status_bubble(painter, ctx);
+    draw_search(painter, ctx);
 }
 
 void FileExplorerWidget::show_status_bubble(vesk_ui::Clock::time_point now) {
@@ -289,7 +292,7 @@ std::optional<vesk_ui::Clock::time_point> FileExplorerWidget::next_wake_deadline
     if (file_view_)
         if (auto view = file_view_->next_wake_deadline(); view && *view < *deadline) deadline = view;
     if (auto fade = bubble_.next_deadline(vesk_ui::Clock::now()); fade && *fade < *deadline) deadline = fade;
-    if (thumbnails_ && thumbnails_->pending() > 0) {
+    if ((thumbnails_ && thumbnails_->pending() > 0) || search_pending()) {
         auto soon = vesk_ui::Clock::now() + std::chrono::milliseconds(50);
         if (soon < *deadline) deadline = soon;
     }

@@ -18,6 +18,7 @@
 #include "fileops/archive_location.h"
 #include "fileops/clipboard_area.h"
 #include "fileops/trash_area.h"
+#include "files_app/explorer_search.h"
 #include "files_app/menus.h"
 #include "files_app/sheets.h"
 #include "files_app/type_ahead.h"
@@ -231,6 +232,14 @@ public:
     bool is_focusable() const override { return sheet_.has_value(); }
     void set_focus(bool focused) override;
     void mark_drawn() override { redraw_ = false; }
+    std::vector<vesk_ui::SearchProvider> search_providers() const override;
+
+    // --- search (explorer_search.cpp) ----------------------------------------
+    // Primary + K: the search surface over the window.
+    void open_search();
+    bool search_open() const;
+    const vesk_ui::widgets::SearchSurface* search_surface() const;
+    const model::SearchCatalogs& search_catalogs() const { return search_.catalogs; }
 
 private:
     struct ArmedDrag {
@@ -285,6 +294,15 @@ private:
     void draw_status_bubble(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx);
     // Holds the bubble while the pointer is near it or an archive is browsed.
     void hold_bubble(vesk_ui::Clock::time_point now);
+    // Search (explorer_search.cpp).
+    void publish_places();
+    std::optional<bool> handle_search_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx);
+    void run_search_activation();
+    bool poll_search();
+    bool search_pending() const;
+    void draw_search(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx);
+    void append_search_access(vesk_ui::AccessNode& root) const;
+    bool search_semantic_action(std::string_view node_id, vesk_ui::SemanticAction action);
 
     // Menus and sheets (menus_widget.cpp, menus_commands.cpp, sheets_widget.cpp).
     struct MenuAnchor {
@@ -418,6 +436,7 @@ private:
     collab::AvailabilityArea availability_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
+    SearchArea search_;
     model::RecordArea records_{record_roots(config_)};
 };
 

@@ -19,6 +19,7 @@
 #include "vesk_ui/access.h"
 #include "vesk_ui/event.h"
 #include "vesk_ui/geometry.h"
+#include "vesk_ui/search_catalog.h"
 
 namespace vesk_ui {
 
@@ -104,6 +105,9 @@ public:
     virtual bool needs_idle_sync() const { return false; }
     virtual void mark_drawn() {}
     virtual bool wants_pointer_capture() const { return false; }
+    // The catalogs the application offers to the platform's search, in the
+    // order their groups are shown.
+    virtual std::vector<SearchProvider> search_providers() const { return {}; }
 
 protected:
     Rect bounds_;

@@ -567,3 +567,8 @@ files-nearby-save-to-destination = In { $destination } speichern
 files-nearby-save-and-remember = In { $destination } speichern und für diese Sitzung verwenden
 files-share-not-available = Der Freigabedienst ist auf diesem Host nicht verfügbar
 files-name-invalid = Geben Sie einen gültigen Datei- oder Ordnernamen ein
+
+# Suchfeld (Primär + K)
+files-search-title = Suche
+files-search-placeholder = Dateien, Orte und Konten suchen
+files-search-no-results = Keine Treffer

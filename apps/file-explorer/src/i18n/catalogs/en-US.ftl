@@ -567,3 +567,8 @@ files-nearby-save-to-destination = Save to { $destination }
 files-nearby-save-and-remember = Save to { $destination } and use it for this session
 files-share-not-available = Share service is not available on this host
 files-name-invalid = Enter a valid file or folder name
+
+# Search surface (Primary + K)
+files-search-title = Search
+files-search-placeholder = Search files, places and accounts
+files-search-no-results = No matches
