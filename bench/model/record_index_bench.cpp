@@ -3,15 +3,19 @@
 // decide the size): the whole scan, each step (read, validate, resolve,
 // publish 32), and the sweep of a million entries a new scan no longer has.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "collab_types/uuid.h"
 #include "model/record_area.h"
+#include "model/record_catalog.h"
+#include "model/record_index.h"
 #include "model/record_index_format.h"
 #include "model/record_publisher.h"
 
@@ -64,27 +68,70 @@ struct CountingSink final : RecordSink {
     void remove(const RecordId&) override { ++removes; }
 };
 
+struct Scan {
+    double seconds = 0;
+    std::vector<double> steps;  // milliseconds
+};
+
+// Reads the whole index into the publisher, a step at a time.
+Scan scan_all(RecordIndex& index, RecordPublisher& publisher, RecordSink& sink) {
+    Scan out;
+    const auto start = Clock::now();
+    for (;;) {
+        const auto t = Clock::now();
+        const RecordBatch batch = index.next_batch();
+        publisher.publish_records(batch, sink);
+        out.steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        if (batch.done) break;
+    }
+    out.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return out;
+}
+
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// The scan into the toolkit's records catalog, then the same index read
+// again by a new scan (a new generation of unchanged entries).
 void BM_FullScanV3(benchmark::State& state) {
     const auto count = static_cast<std::uint64_t>(state.range(0));
     const std::string root = "/bench/root";
     for (auto _ : state) {
-        RecordArea area({root}, v3_index(root, count, 'a'));
-        CountingSink sink;
-        area.set_sink(&sink);
-        std::vector<double> steps;
-        steps.reserve(count / 32 + 8);
-        const auto start = Clock::now();
-        while (area.busy()) {
-            const auto t = Clock::now();
-            area.step();
-            steps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        auto source = v3_index(root, count, 'a');
+        auto catalog = std::make_shared<vesk_ui::SearchCatalog>();
+        CatalogRecordSink sink(catalog);
+        RecordPublisher publisher;
+        const std::size_t heap_before = heap_in_use();
+        RecordIndex first_index({root}, *source);
+        const Scan first = scan_all(first_index, publisher, sink);
+        const std::size_t heap_after = heap_in_use();
+        const vesk_ui::SearchStats before = catalog->stats();
+
+        RecordIndex again_index({root}, *source);
+        const Scan again = scan_all(again_index, publisher, sink);
+        const vesk_ui::SearchStats after = catalog->stats();
+        while (publisher.sweep(sink)) {
         }
-        const double total = std::chrono::duration<double>(Clock::now() - start).count();
-        state.counters["records"] = static_cast<double>(sink.upserts);
-        state.counters["scan_s"] = total;
+
+        // Title and path bytes of every record, which the catalog must keep.
+        double text_bytes = 0;
+        for (std::uint64_t n = 0; n < count; ++n) {
+            const std::string title = "report-" + std::to_string(n) + ".pdf";
+            text_bytes += static_cast<double>(title.size() + title.size() + std::string("/bench/root/projects/area-/").size() +
+                                              std::to_string(n % 97).size());
+        }
+        state.counters["records"] = static_cast<double>(catalog->size());
         // Goals: 10^5 within 3 s, 10^6 within 30 s; a step within 1 ms at p99.
-        state.counters["step_p99_ms"] = percentile(steps, 0.99);
-        state.counters["step_max_ms"] = percentile(steps, 1.0);
+        state.counters["scan_s"] = first.seconds;
+        state.counters["step_p99_ms"] = percentile(first.steps, 0.99);
+        state.counters["step_max_ms"] = percentile(first.steps, 1.0);
+        // Goals: no posting rewritten, at most half the first scan's time.
+        state.counters["rescan_vs_first"] = again.seconds / first.seconds;
+        state.counters["rescan_postings_added"] =
+            static_cast<double>(after.postings) - static_cast<double>(before.postings);
+        // Goal: at most 600 bytes per record beyond its title and path (the
+        // catalog, its postings and the scan's own table of published records).
+        state.counters["bytes_per_record_beyond_text"] =
+            (static_cast<double>(heap_after - heap_before) - text_bytes) / static_cast<double>(count);
     }
 }
 BENCHMARK(BM_FullScanV3)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kSecond);

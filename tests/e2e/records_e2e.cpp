@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,11 +84,26 @@ TEST(RecordsEndToEnd, ARecordOfEitherRootIsRevealedSelected) {
     ASSERT_TRUE(program.connected());
     ASSERT_EQ(program.request({{"op", "wait_idle"}, {"timeout_ms", 10000}})["result"], "idle");
 
-    // The last file of the last page: its folder opens, scrolled to it.
-    json answer = reveal(program, record_id(paged + "/docs/file-169.txt"));
+    // Found by the platform's search and revealed from its result.
+    const json found = program.request({{"op", "search"}, {"query", "file-169"}})["result"];
+    const json* hit = nullptr;
+    for (const json& r : found)
+        if (r["provider"] == "files.records" && r["title"] == "file-169.txt") hit = &r;
+    ASSERT_NE(hit, nullptr) << found.dump();
+    EXPECT_EQ((*hit)["id"], "files.record:" + record_id(paged + "/docs/file-169.txt"));
+    json answer = program.request({{"op", "search_activate"}, {"id", (*hit)["id"]}, {"operation", "reveal"}});
     ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
     program.request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
     json snap = program.snapshot();
+    EXPECT_EQ(snap["directory"], paged + "/docs");
+    EXPECT_EQ(snap["selected_names"], json::array({"file-169.txt"}));
+
+    // Through the action door: the last file of the last page, its folder
+    // scrolled to it.
+    answer = reveal(program, record_id(paged + "/docs/file-169.txt"));
+    ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+    program.request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
+    snap = program.snapshot();
     EXPECT_EQ(snap["directory"], paged + "/docs");
     EXPECT_EQ(snap["selected_names"], json::array({"file-169.txt"}));
     EXPECT_GT(snap["offset_y"].get<double>(), 0.0);
@@ -105,6 +121,42 @@ TEST(RecordsEndToEnd, ARecordOfEitherRootIsRevealedSelected) {
     EXPECT_EQ(reveal(program, gamma)["error"], "collaborative record is no longer available");
     EXPECT_EQ(reveal(program, "12345678-1234-4234-8234-123456789abc")["error"], "collaborative record is not indexed yet");
     EXPECT_EQ(reveal(program, "nope")["error"], "invalid collaborative record id");
+    program.request({{"op", "quit"}});
+}
+
+json search_records(AutomatedProgram& program, const std::string& query) {
+    json out = json::array();
+    for (const json& r : program.request({{"op", "search"}, {"query", query}})["result"])
+        if (r["provider"] == "files.records") out.push_back(r["title"]);
+    return out;
+}
+
+TEST(RecordsEndToEnd, ARewrittenIndexDropsOldEntriesOnceRead) {
+    TmpfsFolder space;
+    if (!space.takes_large_values()) GTEST_SKIP() << "no tmpfs at /dev/shm that takes large user attributes";
+    const std::string root = space.path + "/Team", home = space.path + "/home";
+    fs::create_directories(root);
+    fs::create_directories(home);
+    for (const char* name : {"minutes-old.txt", "minutes-kept.txt"}) std::ofstream(root + "/" + name) << name;
+    ASSERT_TRUE(workspace_service::write_record_index({root, workspace_service::IndexFormat::V3, 0}));
+
+    AutomatedProgram program({home}, env_for(home, root));
+    ASSERT_TRUE(program.connected());
+    ASSERT_EQ(program.request({{"op", "wait_idle"}, {"timeout_ms", 10000}})["result"], "idle");
+    EXPECT_EQ(search_records(program, "minutes"), json::array({"minutes-kept.txt", "minutes-old.txt"}));
+
+    fs::remove(root + "/minutes-old.txt");
+    std::ofstream(root + "/minutes-new.txt") << "new";
+    ASSERT_TRUE(workspace_service::write_record_index({root, workspace_service::IndexFormat::V3, 0}));
+    // The generation check runs at the next poll (0.75 s for a small folder).
+    json titles;
+    for (int i = 0; i < 40; ++i) {
+        program.request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
+        titles = search_records(program, "minutes");
+        if (titles == json::array({"minutes-kept.txt", "minutes-new.txt"})) break;
+        ::usleep(100'000);
+    }
+    EXPECT_EQ(titles, json::array({"minutes-kept.txt", "minutes-new.txt"}));
     program.request({{"op", "quit"}});
 }
 

@@ -1,5 +1,6 @@
 // Construction, layout and painting of the root widget.
 #include "files_app/explorer_widget.h"
+#include "model/record_catalog.h"
 
 #include <unistd.h>
 
@@ -84,6 +85,7 @@ FileExplorerWidget::FileExplorerWidget(ExplorerConfig config, std::optional<std:
         else if (char cwd[4096]; ::getcwd(cwd, sizeof cwd)) first = cwd;
         else first = "/";
     }
+    records_.set_sink(std::make_unique<model::CatalogRecordSink>(search_.catalogs.records));
     load(first);
     if (auto problem = places_.load_message()) set_status(*problem);
     publish_places();

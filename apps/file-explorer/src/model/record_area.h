@@ -41,7 +41,7 @@ public:
                         std::unique_ptr<AttributeSource> source = std::make_unique<FileAttributeSource>());
 
     // Where batches are published; none keeps them here only.
-    void set_sink(RecordSink* sink) { sink_ = sink; }
+    void set_sink(std::unique_ptr<RecordSink> sink) { sink_ = std::move(sink); }
 
     // The periodic poll's check; true when a root changed.
     bool check_generations() { return index_->check_generations(); }
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<AttributeSource> source_;
     std::unique_ptr<RecordIndex> index_;
     RecordPublisher publisher_;
-    RecordSink* sink_ = nullptr;
+    std::unique_ptr<RecordSink> sink_;
 };
 
 }  // namespace file_explorer::model
