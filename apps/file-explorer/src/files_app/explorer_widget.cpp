@@ -1,6 +1,5 @@
 // Construction, layout and painting of the root widget.
 #include "files_app/explorer_widget.h"
-#include "model/record_catalog.h"
 
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "files_app/zoom_file.h"
 #include "fileops/paths.h"
 #include "i18n/i18n.h"
+#include "model/record_catalog.h"
 #include "model/workspace.h"
 #include "views/file_view/file_view.h"
 #include "views/places_sidebar/places_sidebar.h"
