@@ -19,7 +19,6 @@
 namespace {
 
 using e2e::AutomatedProgram;
-using e2e::find_node;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -166,6 +165,7 @@ TEST(RecordsEndToEnd, PagesNamingEachOtherEndIdleWithTheStatus) {
     const std::string root = space.path + "/Cycle", home = space.path + "/home";
     fs::create_directories(root);
     fs::create_directories(home);
+    std::ofstream(root + "/note.txt") << "a listed item, so the status line shows";
     const std::string rev(64, 'c');
     const std::string a = "10000000-0000-4000-8000-000000000001", b = "10000000-0000-4000-8000-000000000002";
     auto set = [&](const std::string& name, const std::string& value) {
@@ -181,11 +181,9 @@ TEST(RecordsEndToEnd, PagesNamingEachOtherEndIdleWithTheStatus) {
     AutomatedProgram program({root}, env_for(home, root));
     ASSERT_TRUE(program.connected());
     ASSERT_EQ(program.request({{"op", "wait_idle"}, {"timeout_ms", 10000}})["result"], "idle");
+    // The window's status line is the value of its root node.
     const json tree = program.request({{"op", "accessibility"}})["result"];
-    const json* status = find_node(tree, [](const json& n) {
-        return n.value("label", "").find("Collaborative search needs a refresh to continue.") != std::string::npos;
-    });
-    EXPECT_NE(status, nullptr) << tree.dump();
+    EXPECT_EQ(tree.value("value", ""), "Collaborative search needs a refresh to continue.") << tree.dump();
     program.request({{"op", "quit"}});
 }
 
