@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -47,14 +48,13 @@ private:
     void close_client(Client& c);
     void reap();
     void check_waits();
-    // Settles the root after an invocation and answers with its outcome.
-    std::string invoke_reply(const vesk_actions::InvokeOutcome& outcome);
 
     Driver& driver_;
     std::string app_label_;
     std::function<void()> quit_;
     int listen_fd_ = -1;
     std::string path_;
+    std::uint64_t last_operation_ = 0;  // numbers the operations "start" hands out
     unsigned long long inode_ = 0;
     std::unique_ptr<QSocketNotifier> listen_notifier_;
     std::vector<std::unique_ptr<Client>> clients_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -397,7 +398,8 @@ SweepOutcome SearchCatalog::sweep_older_than(std::uint64_t generation, std::size
     SweepOutcome out;
     // Slots are visited from where the last sweep stopped; the examined
     // count is bounded too, so a step costs little when few are stale.
-    const std::size_t budget = max_entries * 16 + 64;
+    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+    const std::size_t budget = max_entries > (kMax - 64) / 16 ? kMax : max_entries * 16 + 64;
     for (std::size_t examined = 0; older > 0 && out.removed < max_entries && examined < budget; ++examined) {
         if (x.sweep_pos >= x.slots.size()) x.sweep_pos = 0;
         const auto i = std::uint32_t(x.sweep_pos++);

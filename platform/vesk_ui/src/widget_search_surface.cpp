@@ -63,20 +63,13 @@ void SearchSurface::search() {
     thread_.submit(providers_, q);
 }
 
-bool SearchSurface::poll() {
-    auto answer = thread_.take();
-    if (!answer || !open_) return false;
-    groups_ = std::move(answer->groups);
-    answered_query_ = std::move(answer->query);
-    selected_ = result_count() > 0 ? std::optional<std::size_t>(0) : std::nullopt;
-    first_row_ = 0;
-    layout_rows();
-    return true;
-}
+bool SearchSurface::poll() { return show(thread_.take()); }
 
 bool SearchSurface::settle(std::chrono::milliseconds timeout) {
-    if (!thread_.busy()) return false;
-    auto answer = thread_.wait(timeout);
+    return thread_.busy() && show(thread_.wait(timeout));
+}
+
+bool SearchSurface::show(std::optional<SearchAnswer> answer) {
     if (!answer || !open_) return false;
     groups_ = std::move(answer->groups);
     answered_query_ = std::move(answer->query);

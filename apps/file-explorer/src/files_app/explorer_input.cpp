@@ -27,6 +27,7 @@ bool is_char(const vesk_ui::KeyEvent& key, char lower) {
 }  // namespace
 
 bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx) {
+    poll_results();
     if (auto taken = handle_search_event(event, ctx)) return *taken;
     bool changed = false;
 

@@ -63,6 +63,8 @@ private:
         Rect rect;
     };
     void search();
+    // Shows an answer of the search thread; false when there is none.
+    bool show(std::optional<SearchAnswer> answer);
     void move_selection(int delta);
     void activate(std::size_t index);
     std::size_t result_count() const;
