@@ -19,6 +19,7 @@
 #include "vesk_ui/access.h"
 #include "vesk_ui/event.h"
 #include "vesk_ui/geometry.h"
+#include "vesk_ui/nearby.h"
 
 namespace vesk_ui {
 
@@ -104,6 +105,13 @@ public:
     virtual bool needs_idle_sync() const { return false; }
     virtual void mark_drawn() {}
     virtual bool wants_pointer_capture() const { return false; }
+    // The nearby channel (nearby.h), in this order: the loop takes the
+    // queued requests after every event and at every wake, carries them to
+    // the runtime, and delivers each reply (or channel failure) later, one
+    // at a time, on the UI thread. A root that wants to be asked again at a
+    // given time says so in next_wake_deadline.
+    virtual std::vector<nearby::Request> take_nearby_requests() { return {}; }
+    virtual void deliver_nearby_message(nearby::Message message) { (void)message; }
 
 protected:
     Rect bounds_;
