@@ -240,7 +240,8 @@ TEST(NearbyHostile, OpensslClientIsRefusedWithoutACertifiedKeyAndOnTls12) {
     const std::string key = world.path("stranger.key"), cert = world.path("stranger.pem");
     run("openssl genpkey -algorithm ed25519 -out " + key);
     run("openssl req -x509 -new -key " + key + " -subj /CN=stranger -days 2 -out " + cert);
-    const std::string target = "openssl s_client -connect 127.0.0.1:" + std::to_string(world.port_of(kDesktop)) + " ";
+    // -ign_eof keeps the client reading until the runtime has given its verdict.
+    const std::string target = "openssl s_client -ign_eof -connect 127.0.0.1:" + std::to_string(world.port_of(kDesktop)) + " ";
     // Each tries to send a frame; the runtime must never read it.
     const std::string attempts[] = {target + "-tls1_2", target + "-tls1_3", target + "-tls1_3 -cert " + cert + " -key " + key};
     for (const auto& attempt : attempts) {

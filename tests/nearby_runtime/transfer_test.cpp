@@ -70,7 +70,7 @@ TEST(NearbyTransfer, NothingMovesBeforeAcceptAndDeclineCancelsAtTheSender) {
 TEST(NearbyTransfer, UnansweredOffersLapseOnBothSides) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop);
-    auto desktop = world.runtime(kDesktop, {.offer_timeout_ms = 300});
+    auto desktop = world.runtime(kDesktop, {.offer_timeout_ms = 1000});
     write_file(world.path("note.txt"), "hello");
     const std::string id = offer(*laptop, *desktop, world.path("note.txt"));
     ASSERT_FALSE(id.empty());

@@ -114,7 +114,7 @@ TEST(NearbyNames, RefusesWhatCannotBeOneComponent) {
                                  std::string("a\0b", 3), "a\x01", "a\x7f", "\xc2\x85", std::string(256, 'n'), "\xff\xfe",
                                  "\xed\xa0\x80" /* surrogate */, "\xc0\xaf" /* overlong "/" */};
     for (const auto& name : cases) EXPECT_TRUE(name_fault(name)) << name;
-    for (const std::string name : {"report.txt", ".profile", "Grüße", std::string(255, 'n'), "a b"})
+    for (const std::string& name : {std::string("report.txt"), std::string(".profile"), std::string("Grüße"), std::string(255, 'n'), std::string("a b")})
         EXPECT_FALSE(name_fault(name)) << name;
 }
 

@@ -625,6 +625,7 @@ struct Runtime {
         if (transfer.status == kCancelled) return release_link(transfer, Json{{"t", "decline"}});
         if (transfer.status == kCompleted) return release_link(transfer, Json{{"t", "complete"}});
         const bool changed = transfer.name != name || transfer.total != total || transfer.items != items;
+        if (transfer.staging) transfer.staging->suspend();
         if (changed && transfer.staging) {
             transfer.staging->discard();
             transfer.staging.reset();
@@ -839,7 +840,7 @@ struct Runtime {
     void save_outgoing() {
         Json list = Json::array();
         for (const auto& t : transfers) {
-            if (t->incoming || !active(t->status) && t->status != kFailed) continue;
+            if (t->incoming || (!active(t->status) && t->status != kFailed)) continue;
             Json entries = Json::array();
             for (const auto& e : t->manifest.entries) entries.push_back({e.rel, e.dir, e.size});
             list.push_back({{"id", hex_of(t->id)},
@@ -991,7 +992,7 @@ struct Runtime {
 
     void read_link(Link& link) {
         char buffer[kReadChunk];
-        while (!link.dead) {
+        while (!link.dead && !link.closing) {
             const int n = SSL_read(link.ssl, buffer, sizeof buffer);
             if (n > 0) {
                 link.reader.feed(buffer, static_cast<std::size_t>(n));
@@ -1010,7 +1011,7 @@ struct Runtime {
     }
 
     void drain_frames(Link& link) {
-        while (!link.dead) {
+        while (!link.dead && !link.closing) {
             auto body = link.reader.next();
             if (!body) {
                 Transfer* transfer = link.transfer ? find_transfer(*link.transfer) : nullptr;
@@ -1019,7 +1020,6 @@ struct Runtime {
             }
             if (!*body) return;
             on_peer_frame(link, **body);
-            if (link.closing && !link.transfer) return;
         }
     }
 
@@ -1041,7 +1041,11 @@ struct Runtime {
             ERR_clear_error();
             return lose(link, "the link broke");
         }
-        if (link.out_at == link.out.size()) link.out.clear(), link.out_at = 0;
+        // Keeps a long send from holding everything it ever queued.
+        if (link.out_at == link.out.size() || link.out_at > kSendWindow) {
+            link.out.erase(0, link.out_at);
+            link.out_at = 0;
+        }
         if (link.closing && link.unsent() == 0) {
             SSL_shutdown(link.ssl);
             link.dead = true;

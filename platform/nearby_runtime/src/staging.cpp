@@ -129,7 +129,6 @@ std::expected<void, std::string> Staging::end_file(std::string_view sha256) {
     const std::string path = entry_path(current_rel_);
     if (written_ != size_) return std::unexpected("fewer bytes than declared for " + path);
     if (sha256_hex(hash_.get()) != sha256) return std::unexpected("the SHA-256 of " + path + " does not match");
-    if (auto synced = sync_fd(file_fd_, path); !synced) return synced;
     ::close(file_fd_);
     file_fd_ = -1;
     partial_ = false;
@@ -137,22 +136,16 @@ std::expected<void, std::string> Staging::end_file(std::string_view sha256) {
     return {};
 }
 
-std::expected<void, std::string> Staging::sync_folders() {
-    std::vector<std::string> folders(dirs_.begin(), dirs_.end());
-    if (root_is_dir_) folders.push_back("");
-    for (const auto& rel : folders) {
-        const int fd = ::openat(folder_fd_, entry_path(rel).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return std::unexpected(system_text("cannot open " + entry_path(rel)));
-        auto synced = sync_fd(fd, entry_path(rel));
-        ::close(fd);
-        if (!synced) return synced;
-    }
-    return sync_fd(folder_fd_, "the staging folder");
+// One syncfs instead of a sync per file and folder: a tree of many small
+// files would otherwise wait on the disk once for each.
+std::expected<void, std::string> Staging::sync_all() {
+    if (::syncfs(folder_fd_) != 0) return std::unexpected(system_text("cannot sync " + destination_));
+    return {};
 }
 
 std::expected<std::string, std::string> Staging::finish() {
     if (file_fd_ >= 0 || folder_fd_ < 0) return std::unexpected(std::string("the transfer ended inside a file"));
-    if (auto synced = sync_folders(); !synced) return std::unexpected(synced.error());
+    if (auto synced = sync_all(); !synced) return std::unexpected(synced.error());
     const int dest_fd = ::open(destination_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dest_fd < 0) return std::unexpected("the destination " + destination_ + " is gone");
     std::expected<std::string, std::string> placed = std::unexpected("too many items named " + name_ + " in " + destination_);

@@ -163,7 +163,8 @@ std::expected<Request, std::string> decode_request(std::string_view text) {
     auto document = parse_strict(text);
     if (!document) return std::unexpected(document.error());
     if (auto fault = check_keys(*document, {"app", "id", "body"})) return std::unexpected(*fault);
-    if (document->at("app") != kAppId) return std::unexpected(std::string("unknown application"));
+    const Json& app = document->at("app");
+    if (!app.is_string() || app.get_ref<const std::string&>() != kAppId) return std::unexpected(std::string("unknown application"));
     auto id = unsigned_field(*document, "id");
     if (!id) return std::unexpected(id.error());
     auto body = decode_body(document->at("body"));
@@ -187,7 +188,7 @@ std::string encode_request(const Request& request) {
             else return {{"kind", "retry"}, {"transfer", hex_of(b.transfer)}};
         },
         request.body);
-    return dump({{"app", kAppId}, {"id", request.id}, {"body", std::move(body)}});
+    return dump({{"app", std::string(kAppId)}, {"id", request.id}, {"body", std::move(body)}});
 }
 
 std::string encode_snapshot(std::uint64_t id, const std::vector<DeviceInfo>& devices,

@@ -1,6 +1,6 @@
 // The receiving end of one transfer on disk: a hidden folder
 // ".vesk-nearby-<transfer>" in the destination holds the item while it
-// arrives; every file is SHA-256-checked and synced, and the finished item
+// arrives; every file is SHA-256-checked, the whole is synced, and the item
 // takes the first free numbered name in the destination with a rename that
 // never replaces. Entries arrive in order; a broken link keeps what arrived
 // so that the sender can resume.
@@ -62,7 +62,7 @@ public:
 
 private:
     std::string entry_path(const std::string& rel) const;
-    std::expected<void, std::string> sync_folders();
+    std::expected<void, std::string> sync_all();
 
     std::string destination_, folder_name_, name_;
     int folder_fd_ = -1;
