@@ -14,10 +14,9 @@ void FileExplorerWidget::deliver_nearby_message(vesk_ui::nearby::Message message
     if (fx.picker) open_menu_at_pointer(*fx.picker);
     if (fx.sheet) open_sheet(std::move(*fx.sheet));
     if (fx.status) set_status(std::move(*fx.status));
-    if (fx.operation && operation_running_) {
-        // Until the shared bookkeeping lands, the started operation simply ends here.
-        operation_running_ = false;
-    }
+    if (fx.operation)
+        finish_started_operation(fx.operation->success, fx.operation->success ? "" : "files.nearby_send_failed",
+                                 fx.operation->text);
     redraw_ = true;
 }
 
@@ -43,6 +42,12 @@ std::optional<vesk_actions::InvokeOutcome> FileExplorerWidget::invoke_nearby(con
     redraw_ = true;
     if (answer->failure) return vesk_actions::InvokeOutcome::fail(*answer->failure);
     set_status(answer->status);
+    // Started by the toolkit as a long operation: it ends with the
+    // runtime's reply to this send.
+    if (answer->send_request && !inv.operation_id.empty()) {
+        nearby_.await_operation(*answer->send_request);
+        return vesk_actions::InvokeOutcome::started();
+    }
     return vesk_actions::InvokeOutcome::success();
 }
 

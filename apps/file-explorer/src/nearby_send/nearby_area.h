@@ -100,6 +100,7 @@ public:
                                  const command::Scope& scope);
     // The started operation ends with the reply to `request`.
     void await_operation(std::uint64_t request) { awaited_send_ = request; }
+    bool awaiting_operation() const { return awaited_send_.has_value(); }
 
     // --- read access (tests, scenes) -------------------------------------
     const wire::SnapshotReply& snapshot() const { return snapshot_; }
