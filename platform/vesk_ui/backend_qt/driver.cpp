@@ -32,7 +32,10 @@ void Driver::guarded(std::string_view what, F&& fn) {
 }
 
 Driver::Driver(WidgetBox root, const Theme& theme, std::function<void()> frame_requester)
-    : root_(std::move(root)), theme_(theme), request_frame_(std::move(frame_requester)) {
+    : root_(std::move(root)),
+      theme_(theme),
+      request_frame_(std::move(frame_requester)),
+      nearby_([this](nearby::Message m) { deliver_nearby(std::move(m)); }) {
     wake_timer_.setSingleShot(true);
     wake_timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&wake_timer_, &QTimer::timeout, [this] { wake(); });
@@ -68,6 +71,7 @@ void Driver::set_viewport(Size logical, float scale, bool request) {
 EventContext Driver::dispatch(const Event& event) {
     EventContext ctx;
     guarded("handle_event", [&] { root_->handle_event(event, ctx); });
+    carry_nearby();
     guarded("build_layout", [&] {
         if (root_->take_structure_dirty()) {
             root_->build_layout();
@@ -114,6 +118,25 @@ bool Driver::perform_semantic_action(std::string_view node_id, SemanticAction ac
     return changed;
 }
 
+void Driver::carry_nearby() {
+    std::vector<nearby::Request> requests;
+    guarded("take_nearby_requests", [&] { requests = root_->take_nearby_requests(); });
+    nearby_.carry(std::move(requests));
+}
+
+void Driver::deliver_nearby(nearby::Message message) {
+    guarded("deliver_nearby_message", [&] {
+        root_->deliver_nearby_message(std::move(message));
+        if (root_->take_structure_dirty()) {
+            root_->build_layout();
+            layout_dirty_ = true;
+        }
+    });
+    if (layout_dirty_ || root_->needs_redraw()) request_frame();
+    schedule();
+    if (after_work_) after_work_();
+}
+
 void Driver::layout_now() {
     guarded("layout", [&] {
         root_->measure(size_);
@@ -155,6 +178,9 @@ void Driver::wake() {
     guarded("sync", [&] {
         root_->sync();
         root_->update(now);
+    });
+    carry_nearby();
+    guarded("sync", [&] {
         if (root_->take_structure_dirty()) {
             root_->build_layout();
             layout_dirty_ = true;

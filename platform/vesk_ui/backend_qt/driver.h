@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "event_map.h"
+#include "nearby_carrier.h"
 #include "vesk_ui/painter.h"
 #include "vesk_ui/widget.h"
 
@@ -67,11 +68,16 @@ public:
     // Called after every paint and every wake (for waiters such as the
     // automation door).
     void set_after_work(std::function<void()> hook) { after_work_ = std::move(hook); }
+    // The root's nearby channel (see nearby.h).
+    NearbyCarrier& nearby() { return nearby_; }
 
 private:
     void request_frame();
     void wake();
     void layout_now();
+    // Takes the root's queued nearby requests and hands them to the carrier.
+    void carry_nearby();
+    void deliver_nearby(nearby::Message message);
     // Runs widget code; an exception is reported and swallowed so that one
     // failing widget does not end the program.
     template <typename F>
@@ -92,6 +98,7 @@ private:
     bool was_animating_ = false;
     ClickCounter clicks_;
     Point last_pointer_;
+    NearbyCarrier nearby_;
 };
 
 }  // namespace vesk_ui::qt

@@ -3,6 +3,9 @@
 //
 //   vesk-identity-mint key SEED
 //       prints the public key of the 64-hex-digit SEED as a JSON array.
+//   vesk-identity-mint device-id SEED
+//       prints the device identifier of that key (its first 16 bytes as 32
+//       lower-case hexadecimal digits).
 //   vesk-identity-mint projection < description.json
 //       prints a projection. The description:
 //       {"schema_version": 2,                       (1 or 2; default 2)
@@ -21,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "vesk_user_identity/device_trust.h"
 #include "vesk_user_identity/keys.h"
 #include "vesk_user_identity/records_json.h"
 
@@ -90,7 +94,7 @@ Json projection_of(const Json& description) {
 }
 
 int usage() {
-    std::cerr << "usage: vesk-identity-mint key SEED | vesk-identity-mint projection < description.json\n";
+    std::cerr << "usage: vesk-identity-mint key SEED | device-id SEED | projection < description.json\n";
     return 2;
 }
 
@@ -105,6 +109,12 @@ int main(int argc, char** argv) {
             if (!seed) return usage();
             PublicKey key = key_pair_from_seed(*seed).public_key;
             std::cout << Json(std::vector<std::uint8_t>(key.begin(), key.end())).dump() << "\n";
+            return 0;
+        }
+        if (command == "device-id" && argc == 3) {
+            auto seed = parse_seed(argv[2]);
+            if (!seed) return usage();
+            std::cout << device_fingerprint(key_pair_from_seed(*seed).public_key) << "\n";
             return 0;
         }
         if (command == "projection" && argc == 2) {

@@ -268,6 +268,7 @@ std::vector<Resource> FileExplorerWidget::resources() {
     std::vector<Resource> out;
     if (auto folder = resource(command::folder_resource_id(location_))) out.push_back(std::move(*folder));
     if (load_error_) out.push_back(retry_control());
+    nearby_.append_resources(out);
     if (!fileops::is_trash_files_folder(location_)) {
         const bool folder_exists = is_directory(location_);
         for (const auto& item : fileops::template_items()) {
@@ -387,6 +388,7 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
                                     OperationClass::Effect));
     r.operations.push_back(entry_op("trash", "files-menu-move-trash", "files.entry-command", "\"trash\"",
                                     OperationClass::Effect));
+    nearby_.append_entry_operations(entry, r.operations);
     r.operations.push_back(entry_op("compress", "files-archive-compress", "files.entry-command", "\"compress\"",
                                     OperationClass::Effect));
     if (fileops::is_archive_name(entry.path))
@@ -462,6 +464,7 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
     }
     if (inv.action == "files.entry-command") return invoke_entry_command(inv, payload);
     if (inv.action == "files.reveal-record") return reveal_record(inv, payload);
+    if (auto outcome = invoke_nearby(inv)) return *outcome;
     // The operations below write into the current folder or rename an entry
     // of it, which inside an archive is refused as the commands are.
     const bool writes = inv.action == "files.paste" || inv.action == "files.new-folder" ||

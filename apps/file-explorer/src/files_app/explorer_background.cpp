@@ -12,7 +12,7 @@ void FileExplorerWidget::poll_results() {
     // remote.
 }
 
-bool FileExplorerWidget::background_pending() const { return search_pending(); }
+bool FileExplorerWidget::background_pending() const { return search_pending() || nearby_.awaiting_operation(); }
 
 void FileExplorerWidget::finish_started_operation(bool success, std::string code, std::string text) {
     if (!operation_running_) return;

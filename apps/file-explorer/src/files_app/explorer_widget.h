@@ -25,6 +25,7 @@
 #include "model/file_entry.h"
 #include "model/ordering.h"
 #include "model/record_area.h"
+#include "nearby_send/nearby_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -241,6 +242,11 @@ public:
     bool search_open() const;
     const vesk_ui::widgets::SearchSurface* search_surface() const;
     const model::SearchCatalogs& search_catalogs() const { return search_.catalogs; }
+    // The nearby channel (explorer_nearby.cpp).
+    std::vector<vesk_ui::nearby::Request> take_nearby_requests() override;
+    void deliver_nearby_message(vesk_ui::nearby::Message message) override;
+    const nearby_send::NearbyArea& nearby() const { return nearby_; }
+    nearby_send::NearbyArea& nearby() { return nearby_; }
 
 private:
     struct ArmedDrag {
@@ -263,6 +269,11 @@ private:
     bool apply(const command::Outcome& outcome);
     Ran settle(const command::Outcome& outcome);
     std::optional<bool> execute_own(const command::Command& c);
+    // Nearby Send's commands and actions (explorer_nearby.cpp).
+    std::optional<Ran> run_nearby(const command::Command& c);
+    std::optional<vesk_actions::InvokeOutcome> invoke_nearby(const vesk_actions::Invocation& inv);
+    // Opens a menu at the last pointer, kept inside the window.
+    void open_menu_at_pointer(const std::vector<MenuEntry>& entries);
     const model::FileEntry* entry_for_resource(std::string_view id) const;
     // The raw path of the entry or place an identifier names.
     std::optional<std::string> raw_path_of(std::string_view id) const;
@@ -447,6 +458,7 @@ private:
     fileops::ClipboardArea clipboard_;
     views::PlacesArea places_;
     collab::AvailabilityArea availability_;
+    nearby_send::NearbyArea nearby_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
     SearchArea search_;

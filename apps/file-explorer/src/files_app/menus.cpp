@@ -43,6 +43,7 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     out.push_back(separator());
     out.push_back(entry("files-menu-cut", command::Cut{}));
     out.push_back(entry("files-menu-copy", command::Copy{}));
+    if (c.selected.size() == 1) out.push_back(entry("files-menu-send-nearby", command::SendNearby{}));
     if (any_archive_selected(c)) out.push_back(entry("files-archive-extract-here", command::ExtractHere{}));
     out.push_back(entry("files-archive-compress", command::Compress{}));
     if (c.entries)

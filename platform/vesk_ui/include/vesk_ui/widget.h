@@ -20,6 +20,7 @@
 #include "vesk_ui/event.h"
 #include "vesk_ui/geometry.h"
 #include "vesk_ui/search_catalog.h"
+#include "vesk_ui/nearby.h"
 
 namespace vesk_ui {
 
@@ -114,6 +115,13 @@ public:
     // The catalogs the application offers to the platform's search, in the
     // order their groups are shown.
     virtual std::vector<SearchProvider> search_providers() const { return {}; }
+    // The nearby channel (nearby.h), in this order: the loop takes the
+    // queued requests after every event and at every wake, carries them to
+    // the runtime, and delivers each reply (or channel failure) later, one
+    // at a time, on the UI thread. A root that wants to be asked again at a
+    // given time says so in next_wake_deadline.
+    virtual std::vector<nearby::Request> take_nearby_requests() { return {}; }
+    virtual void deliver_nearby_message(nearby::Message message) { (void)message; }
 
 protected:
     Rect bounds_;

@@ -1,0 +1,190 @@
+// Two real runtimes moving real files.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "nearby_runtime/pair.h"
+
+namespace nearby_test {
+namespace {
+
+TEST(NearbyTransfer, ListsOnlyTheOwnersUnexpiredDevicesAndWritableRoots) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+    ASSERT_TRUE(laptop->wait_available(desktop->device_id()));
+    NearbyJson shot = laptop->snapshot();
+    std::map<std::string, bool> devices;
+    for (const auto& device : shot["devices"]) devices[device["label"]] = device["available"];
+    EXPECT_EQ(devices, (std::map<std::string, bool>{{"Desktop", true}, {"Tablet", false}}));
+    ASSERT_EQ(shot["destinations"].size(), 1u);
+    EXPECT_EQ(shot["destinations"][0]["label"], "Inbox");
+    EXPECT_EQ(shot["destinations"][0]["remembered"], false);
+}
+
+TEST(NearbyTransfer, MovesAFileAndAFolderByteIdenticalOntoFreeNames) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+
+    const std::string file = world.path("send/report.txt");
+    write_file(file, random_bytes(3 << 20, 1));
+    const std::string folder = world.path("send/album");
+    write_file(folder + "/a/b.bin", random_bytes(70000, 2));
+    write_file(folder + "/zero", "");
+    write_file(folder + "/Grüße.txt", "hallo");
+    std::filesystem::create_directories(folder + "/empty/deeper");
+    std::filesystem::create_directories(desktop->inbox() + "/album");  // taken: it arrives as "album 2"
+
+    for (const std::string& path : {file, folder}) {
+        const std::string id = offer(*laptop, *desktop, path);
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(accept(*desktop, id, true)["reply"], "done");
+        EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
+        NearbyJson sent = laptop->wait_transfer(status_is(id, 4));
+        ASSERT_TRUE(sent.is_object()) << laptop->log();
+        EXPECT_EQ(sent["completed"], sent["total"]);
+    }
+    EXPECT_EQ(read_file(desktop->inbox() + "/report.txt"), read_file(file));
+    EXPECT_EQ(tree_of(desktop->inbox() + "/album 2"), tree_of(folder));
+    EXPECT_EQ(names_in(desktop->inbox()), (std::vector<std::string>{"album", "album 2", "report.txt"}));
+    EXPECT_EQ(desktop->snapshot()["destinations"][0]["remembered"], true);
+}
+
+TEST(NearbyTransfer, NothingMovesBeforeAcceptAndDeclineCancelsAtTheSender) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+    write_file(world.path("note.txt"), "hello");
+    const std::string id = offer(*laptop, *desktop, world.path("note.txt"));
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 0)).is_object());
+    EXPECT_TRUE(names_in(desktop->inbox()).empty());
+    EXPECT_EQ(desktop->call({{"kind", "decide"}, {"transfer", id}, {"accept", nullptr}, {"remember", false}})["reply"], "done");
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 6)).is_object());
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 6)).is_object());
+    EXPECT_TRUE(names_in(desktop->inbox()).empty());
+    // A second decision finds nothing to decide.
+    EXPECT_EQ(accept(*desktop, id)["reply"], "error");
+}
+
+TEST(NearbyTransfer, UnansweredOffersLapseOnBothSides) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop, {.offer_timeout_ms = 1000});
+    write_file(world.path("note.txt"), "hello");
+    const std::string id = offer(*laptop, *desktop, world.path("note.txt"));
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 6)).is_object());
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 6)).is_object());
+    EXPECT_TRUE(names_in(desktop->inbox()).empty());
+}
+
+TEST(NearbyTransfer, CancelMidSendStopsBothAndRemovesTheStaging) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
+    auto desktop = world.runtime(kDesktop);
+    write_file(world.path("big.bin"), random_bytes(8 << 20, 3));
+    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    ASSERT_FALSE(id.empty());
+    accept(*desktop, id);
+    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
+    EXPECT_EQ(names_in(desktop->inbox()), std::vector<std::string>{".vesk-nearby-" + id});
+    EXPECT_EQ(desktop->call({{"kind", "cancel"}, {"transfer", id}})["reply"], "done");
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 6)).is_object());
+    EXPECT_TRUE(names_in(desktop->inbox()).empty());
+    EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "error");
+}
+
+TEST(NearbyTransfer, ResumesAfterTheSenderWasKilled) {
+    NearbyWorld world;
+    const files_test::NearbyOptions slow{.throttle_bytes_per_second = 1 << 20};
+    auto laptop = world.runtime(kLaptop, slow);
+    auto desktop = world.runtime(kDesktop);
+    const std::string bytes = random_bytes(4 << 20, 4);
+    write_file(world.path("big.bin"), bytes);
+    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    ASSERT_FALSE(id.empty());
+    accept(*desktop, id);
+    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 1000000; }).is_object());
+    laptop->kill_now();
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
+
+    ASSERT_TRUE(laptop->start());
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
+    ASSERT_TRUE(laptop->wait_available(desktop->device_id()));
+    EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 4)).is_object()) << laptop->log();
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
+    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_NE(desktop->log().find("resuming big.bin at entry 0, byte "), std::string::npos) << desktop->log();
+}
+
+TEST(NearbyTransfer, AStalledLinkFailsAndARetryResumes) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20, .stall_timeout_ms = 1000});
+    auto desktop = world.runtime(kDesktop, {.stall_timeout_ms = 1000});
+    const std::string bytes = random_bytes(3 << 20, 5);
+    write_file(world.path("big.bin"), bytes);
+    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    ASSERT_FALSE(id.empty());
+    accept(*desktop, id);
+    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
+    ::kill(laptop->pid(), SIGSTOP);
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
+    ::kill(laptop->pid(), SIGCONT);
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
+    EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
+    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_NE(desktop->log().find("the link stalled"), std::string::npos);
+}
+
+TEST(NearbyTransfer, ASourceChangedMidSendFailsWithoutAFinalName) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
+    auto desktop = world.runtime(kDesktop);
+    write_file(world.path("grows.bin"), random_bytes(3 << 20, 6));
+    const std::string id = offer(*laptop, *desktop, world.path("grows.bin"));
+    ASSERT_FALSE(id.empty());
+    accept(*desktop, id);
+    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
+    std::ofstream(world.path("grows.bin"), std::ios::app) << "more";
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
+    EXPECT_TRUE(names_in(desktop->inbox()).empty());
+    EXPECT_NE(laptop->log().find("grows.bin changed during the send"), std::string::npos) << laptop->log();
+}
+
+TEST(NearbyTransfer, RefusesSourcesWithLinksOrSpecialFiles) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+    ASSERT_TRUE(laptop->wait_available(desktop->device_id()));
+    write_file(world.path("linked/file"), "x");
+    std::filesystem::create_symlink("/etc/passwd", world.path("linked/passwd"));
+    ::mkfifo(world.path("pipe").c_str(), 0600);
+    for (const std::string& path : {world.path("linked"), world.path("pipe"), world.path("missing")}) {
+        NearbyJson reply = laptop->call({{"kind", "send"}, {"path", path}, {"device", desktop->device_id()}});
+        EXPECT_EQ(reply["reply"], "error") << path;
+    }
+    NearbyJson to_tablet = laptop->call({{"kind", "send"}, {"path", world.path("linked/file")},
+                                         {"device", NearbyRuntime::device_id_of(kTablet)}});
+    EXPECT_EQ(to_tablet, (NearbyJson{{"id", 1}, {"reply", "error"}, {"text", "Tablet is not available"}}));
+}
+
+TEST(NearbyTransfer, AGoneDestinationCannotBeChosen) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+    write_file(world.path("note.txt"), "hello");
+    const std::string id = offer(*laptop, *desktop, world.path("note.txt"));
+    ASSERT_FALSE(id.empty());
+    const std::string destination = destination_of(*desktop);
+    std::filesystem::remove(desktop->inbox());
+    NearbyJson reply = desktop->call({{"kind", "decide"}, {"transfer", id}, {"accept", destination}, {"remember", false}});
+    EXPECT_EQ(reply["text"], "the destination is not available");
+    EXPECT_TRUE(desktop->snapshot()["destinations"].empty());
+}
+
+}  // namespace
+}  // namespace nearby_test
