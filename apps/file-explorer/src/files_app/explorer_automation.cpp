@@ -286,6 +286,7 @@ std::vector<Resource> FileExplorerWidget::resources() {
         }
     }
     places_.append_resources(out, sidebar_roots_, trash_files_folder());
+    remote_.append_resources(out);
     out.reserve(out.size() + entries_.size());
     for (const auto& entry : entries_) out.push_back(entry_resource(entry, command::entry_resource_id(entry.path)));
     return out;
@@ -458,6 +459,7 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
         return InvokeOutcome::not_handled();
     }
     if (inv.action == "files.entry-command") return invoke_entry_command(inv, payload);
+    if (auto remote = invoke_remote(inv)) return *remote;
     // The operations below write into the current folder or rename an entry
     // of it, which inside an archive is refused as the commands are.
     const bool writes = inv.action == "files.paste" || inv.action == "files.new-folder" ||
@@ -556,8 +558,7 @@ InvokeOutcome FileExplorerWidget::start_resource_operation_with_document(const v
     if (inv.action == "files.remote-dav") {
         if (inv.operation_class != OperationClass::Effect)
             return InvokeOutcome::fail("remote file operations must be effect actions");
-        // No remote accounts are reachable from this build.
-        return InvokeOutcome::not_handled();
+        return start_remote(inv);
     }
     // Everything else runs to its end at once; nothing in this build hands
     // work to a background area, so nothing is left running.

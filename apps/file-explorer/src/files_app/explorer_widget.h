@@ -23,6 +23,7 @@
 #include "files_app/type_ahead.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
+#include "remote/remote_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -320,6 +321,10 @@ private:
     bool pump_completion();
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
+    // Remote accounts (explorer_remote.cpp).
+    std::optional<vesk_actions::InvokeOutcome> invoke_remote(const vesk_actions::Invocation& inv);
+    vesk_actions::InvokeOutcome start_remote(const vesk_actions::Invocation& inv);
+    bool poll_remote();
 
     // Navigation and listing.
     ExplorerConfig config_;
@@ -407,6 +412,7 @@ private:
     fileops::ClipboardArea clipboard_;
     views::PlacesArea places_;
     collab::AvailabilityArea availability_;
+    remote::RemoteArea remote_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
 };
