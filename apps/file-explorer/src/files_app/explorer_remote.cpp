@@ -47,19 +47,19 @@ InvokeOutcome FileExplorerWidget::start_remote(const vesk_actions::Invocation& i
     const bool effect = inv.operation_class == vesk_actions::OperationClass::Effect;
     if (auto refused = remote_.start(remote_texts(inv), effect, operation_running_, place))
         return InvokeOutcome::fail(*refused);
-    operation_running_ = true;
     set_status(remote::kRemoteRunningStatus);
     redraw_ = true;
-    return InvokeOutcome::success();
+    return InvokeOutcome::started();
 }
 
 bool FileExplorerWidget::poll_remote() {
     auto pickup = remote_.poll();
     if (!pickup) return false;
-    if (!pickup->refresh) operation_running_ = false;
     if (pickup->reload_folder) reload_keeping_selection();
     if (pickup->panel) open_sheet(std::move(*pickup->panel));
     set_status(pickup->status);
+    // The area's own re-reading after a change ends nothing the toolkit started.
+    if (!pickup->refresh) finish_started_operation(!pickup->failed, pickup->code, pickup->status);
     redraw_ = true;
     return true;
 }
