@@ -124,6 +124,42 @@ TEST(SheetAccess, TextsHaveTheRectanglesTheyAreDrawnIn) {
     EXPECT_EQ(placed, 2u + 6u);  // title, summary and the six lines that fit
 }
 
+// A long listing scrolls through every line; the drawn lines and the
+// rectangles assistive technology gets move together.
+TEST(SheetScrolling, EveryLineOfALongSheetIsReachable) {
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    const Rect root = Rect::from_xywh(0, 0, 800, 720);
+    Sheet sheet = sheet_with(512, false);
+    ASSERT_EQ(files_app::sheet_visible_lines(sheet, root), 14u);
+    vesk_ui::WheelEvent wheel;
+    wheel.dy = -1;
+    EXPECT_TRUE(files_app::scroll_sheet(sheet, root, vesk_ui::Event{wheel}));
+    EXPECT_EQ(sheet.first_line, 3u);
+    EXPECT_TRUE(files_app::scroll_sheet(sheet, root, key("PageDown")));
+    EXPECT_EQ(sheet.first_line, 17u);
+    EXPECT_TRUE(files_app::scroll_sheet(sheet, root, key("End")));
+    EXPECT_EQ(sheet.first_line, 512u - 14u);
+    EXPECT_FALSE(files_app::scroll_sheet(sheet, root, key("ArrowDown")));
+
+    vesk_ui::RecordingPainter p;
+    vesk_ui::widgets::Button button;
+    files_app::draw_sheet(p, {theme, {}, 1.0f}, sheet, root, button, false);
+    EXPECT_NE(p.find_text("line 511"), nullptr);
+    EXPECT_EQ(p.find_text("line 497"), nullptr);
+    const vesk_ui::AccessNode dialog = files_app::sheet_access_node(sheet, root, true);
+    EXPECT_FALSE(dialog.children[2 + 497].rect.valid());
+    EXPECT_EQ(dialog.children[2 + 511].rect.left, p.find_text("line 511")->rect.left);
+
+    EXPECT_TRUE(files_app::scroll_sheet(sheet, root, key("Home")));
+    EXPECT_EQ(sheet.first_line, 0u);
+    wheel.dy = 1;
+    EXPECT_FALSE(files_app::scroll_sheet(sheet, root, vesk_ui::Event{wheel}));
+    // A sheet that shows all its lines does not move; Escape still closes.
+    Sheet short_sheet = sheet_with(3, false);
+    EXPECT_FALSE(files_app::scroll_sheet(short_sheet, root, key("ArrowDown")));
+    EXPECT_EQ(files_app::sheet_response(short_sheet, root, key("Escape"), false), files_app::SheetResponse::Close);
+}
+
 TEST(ShellSheets, PropertiesAppendTheCollaborativeLines) {
     namespace model = file_explorer::model;
     model::FileEntry e;

@@ -3,6 +3,7 @@
 // them and runs their commands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ struct Sheet {
     std::string summary;
     std::vector<std::string> lines;
     std::optional<SheetAction> action;
+    // The first line shown: a sheet with more lines than its panel holds
+    // scrolls them.
+    std::size_t first_line = 0;
 
     bool operator==(const Sheet&) const = default;
 };

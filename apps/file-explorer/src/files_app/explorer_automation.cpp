@@ -289,6 +289,7 @@ std::vector<Resource> FileExplorerWidget::resources() {
         }
     }
     places_.append_resources(out, sidebar_roots_, trash_files_folder());
+    remote_.append_resources(out);
     out.reserve(out.size() + entries_.size());
     for (const auto& entry : entries_) out.push_back(entry_resource(entry, command::entry_resource_id(entry.path)));
     return out;
@@ -465,6 +466,7 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
     if (inv.action == "files.entry-command") return invoke_entry_command(inv, payload);
     if (inv.action == "files.reveal-record") return reveal_record(inv, payload);
     if (auto outcome = invoke_nearby(inv)) return *outcome;
+    if (auto remote = invoke_remote(inv)) return *remote;
     // The operations below write into the current folder or rename an entry
     // of it, which inside an archive is refused as the commands are.
     const bool writes = inv.action == "files.paste" || inv.action == "files.new-folder" ||

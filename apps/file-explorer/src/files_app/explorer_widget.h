@@ -26,6 +26,7 @@
 #include "model/ordering.h"
 #include "model/record_area.h"
 #include "nearby_send/nearby_area.h"
+#include "remote/remote_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -359,6 +360,10 @@ private:
     std::optional<vesk_actions::Resource> record_resource(std::string_view id) const;
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
+    // Remote accounts (explorer_remote.cpp).
+    std::optional<vesk_actions::InvokeOutcome> invoke_remote(const vesk_actions::Invocation& inv);
+    vesk_actions::InvokeOutcome start_remote(const vesk_actions::Invocation& inv);
+    bool poll_remote();
 
     // Navigation and listing.
     ExplorerConfig config_;
@@ -459,6 +464,7 @@ private:
     views::PlacesArea places_;
     collab::AvailabilityArea availability_;
     nearby_send::NearbyArea nearby_;
+    remote::RemoteArea remote_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
     SearchArea search_;

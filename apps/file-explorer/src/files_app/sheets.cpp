@@ -93,6 +93,37 @@ SheetResponse sheet_response(const Sheet& sheet, const Rect& root, const vesk_ui
     return SheetResponse::None;
 }
 
+std::size_t sheet_visible_lines(const Sheet& sheet, const Rect& root) {
+    const Rect panel = sheet_panel_rect(sheet, root);
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    std::size_t shown = 0;
+    while (shown < sheet.lines.size() && sheet_line_rect(panel, shown, theme)) ++shown;
+    return shown;
+}
+
+bool scroll_sheet(Sheet& sheet, const Rect& root, const vesk_ui::Event& event) {
+    const std::size_t shown = sheet_visible_lines(sheet, root);
+    if (shown == 0 || sheet.lines.size() <= shown) return false;
+    const std::size_t last = sheet.lines.size() - shown;
+    const auto down = [&](std::size_t n) { return std::min(last, sheet.first_line + n); };
+    const auto up = [&](std::size_t n) { return sheet.first_line > n ? sheet.first_line - n : 0; };
+    std::size_t first = sheet.first_line;
+    if (const auto* w = event.wheel()) {
+        if (w->dy < 0) first = down(3);
+        else if (w->dy > 0) first = up(3);
+    } else if (const auto* key = event.key(); key && key->pressed) {
+        if (key->named("ArrowDown")) first = down(1);
+        else if (key->named("ArrowUp")) first = up(1);
+        else if (key->named("PageDown")) first = down(shown);
+        else if (key->named("PageUp")) first = up(shown);
+        else if (key->named("End")) first = last;
+        else if (key->named("Home")) first = 0;
+    }
+    if (first == sheet.first_line) return false;
+    sheet.first_line = first;
+    return true;
+}
+
 // --- drawing -------------------------------------------------------------
 
 void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, const Sheet& sheet, const Rect& root,
@@ -115,11 +146,21 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
         if (rule < panel.bottom - kLineRoom)
             vesk_ui::chrome::draw_hairline(painter, {left, rule}, {panel.right - kInset, rule}, t.border, ctx.scale);
     }
-    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
-        const auto line = sheet_line_rect(panel, i, t);
+    std::size_t shown = 0;
+    for (std::size_t i = sheet.first_line; i < sheet.lines.size(); ++i, ++shown) {
+        const auto line = sheet_line_rect(panel, shown, t);
         if (!line) break;
         painter.fill_rounded_rect(Rect::from_xywh(left, line->top + 5, 5, 5), 2.5f, t.accent_a.with_alpha(0.85f));
         text.draw_text(painter, *line, text.elide(sheet.lines[i], t.body, line->width()), t.body, t.text_primary);
+    }
+    // A sheet holding more lines than it shows marks where in them it is.
+    if (shown > 0 && shown < sheet.lines.size()) {
+        const Rect first = *sheet_line_rect(panel, 0, t);
+        const float track_top = first.top, track = first.top + kLineStep * float(shown) - kLineStep / 2 - track_top;
+        const float total = float(sheet.lines.size());
+        const Rect thumb = Rect::from_xywh(panel.right - 14, track_top + track * float(sheet.first_line) / total, 4,
+                                           std::max(12.0f, track * float(shown) / total));
+        painter.fill_rounded_rect(thumb, 2, t.text_secondary.with_alpha(0.5f));
     }
 
     if (auto button = confirm_button_rect(sheet, panel)) {
@@ -163,9 +204,10 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool
     const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
     dialog.children.push_back(child(vesk_ui::Role::Heading, sheet.title, sheet_title_rect(panel, theme)));
     dialog.children.push_back(child(vesk_ui::Role::Text, sheet.summary, sheet_summary_rect(panel, theme)));
-    for (std::size_t i = 0; i < sheet.lines.size(); ++i)
-        dialog.children.push_back(
-            child(vesk_ui::Role::Text, sheet.lines[i], sheet_line_rect(panel, i, theme).value_or(Rect{})));
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
+        const auto shown = i >= sheet.first_line ? sheet_line_rect(panel, i - sheet.first_line, theme) : std::nullopt;
+        dialog.children.push_back(child(vesk_ui::Role::Text, sheet.lines[i], shown.value_or(Rect{})));
+    }
     if (sheet.action) {
         auto button = child(vesk_ui::Role::Button, sheet.action->label());
         button.description = sheet.action->detail();

@@ -53,6 +53,12 @@ enum class SheetResponse : std::uint8_t { None, Close, Confirm };
 // the sheet and does nothing.
 SheetResponse sheet_response(const Sheet& sheet, const vesk_ui::Rect& root, const vesk_ui::Event& event, bool pressed);
 
+// How many lines the panel shows at once.
+std::size_t sheet_visible_lines(const Sheet& sheet, const vesk_ui::Rect& root);
+// Moves the lines of a sheet that holds more than it shows: the wheel,
+// the arrow keys, Page Up and Page Down, Home and End. True when they moved.
+bool scroll_sheet(Sheet& sheet, const vesk_ui::Rect& root, const vesk_ui::Event& event);
+
 // Paints the scrim, the panel, its texts, the confirm button (laid out and
 // labelled here) and the close glyph.
 void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, const Sheet& sheet,

@@ -44,6 +44,7 @@ bool FileExplorerWidget::handle_sheet_event(const vesk_ui::Event& event, vesk_ui
             sheet_pressed_ = true;
         }
     }
+    if (scroll_sheet(*sheet_, bounds_, event)) redraw_ = true;
     const SheetResponse response = sheet_response(*sheet_, bounds_, event, sheet_pressed_);
     if (const auto* p = event.pointer(); p && p->kind == vesk_ui::PointerKind::Up) sheet_pressed_ = false;
     bool changed = false;

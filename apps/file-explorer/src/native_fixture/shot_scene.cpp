@@ -49,6 +49,8 @@ void apply_scene_state(FileExplorerWidget& root, const std::string& scene) {
         root.set_loading_for_scene(true);
     } else if (scene == "error") {
         root.set_load_error_for_scene("Permission denied");
+    } else if (scene == "remote-account") {
+        root.open_sheet(remote::remote_account_sheet(remote::remote_scene_account(), false));
     }
 }
 
