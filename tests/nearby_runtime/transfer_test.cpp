@@ -83,11 +83,8 @@ TEST(NearbyTransfer, CancelMidSendStopsBothAndRemovesTheStaging) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
     auto desktop = world.runtime(kDesktop);
-    write_file(world.path("big.bin"), random_bytes(8 << 20, 3));
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), random_bytes(8 << 20, 3));
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     EXPECT_EQ(names_in(desktop->inbox()), std::vector<std::string>{".vesk-nearby-" + id});
     EXPECT_EQ(desktop->call({{"kind", "cancel"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 6)).is_object());
@@ -101,11 +98,8 @@ TEST(NearbyTransfer, ResumesAfterTheSenderWasKilled) {
     auto laptop = world.runtime(kLaptop, slow);
     auto desktop = world.runtime(kDesktop);
     const std::string bytes = random_bytes(4 << 20, 4);
-    write_file(world.path("big.bin"), bytes);
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), bytes, 1000000);
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 1000000; }).is_object());
     laptop->kill_now();
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
 
@@ -124,11 +118,8 @@ TEST(NearbyTransfer, AStalledLinkFailsAndARetryResumes) {
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20, .stall_timeout_ms = 1000});
     auto desktop = world.runtime(kDesktop, {.stall_timeout_ms = 1000});
     const std::string bytes = random_bytes(3 << 20, 5);
-    write_file(world.path("big.bin"), bytes);
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), bytes);
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     ::kill(laptop->pid(), SIGSTOP);
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
     ::kill(laptop->pid(), SIGCONT);
@@ -143,11 +134,8 @@ TEST(NearbyTransfer, ASourceChangedMidSendFailsWithoutAFinalName) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
     auto desktop = world.runtime(kDesktop);
-    write_file(world.path("grows.bin"), random_bytes(3 << 20, 6));
-    const std::string id = offer(*laptop, *desktop, world.path("grows.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("grows.bin"), random_bytes(3 << 20, 6));
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     std::ofstream(world.path("grows.bin"), std::ios::app) << "more";
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
