@@ -44,8 +44,8 @@ TEST(NearbyTransfer, MovesAFileAndAFolderByteIdenticalOntoFreeNames) {
         ASSERT_TRUE(sent.is_object()) << laptop->log();
         EXPECT_EQ(sent["completed"], sent["total"]);
     }
-    EXPECT_EQ(read_file(desktop->inbox() + "/report.txt"), read_file(file));
-    EXPECT_EQ(tree_of(desktop->inbox() + "/album 2"), tree_of(folder));
+    EXPECT_TRUE(read_file(desktop->inbox() + "/report.txt") == read_file(file));
+    EXPECT_TRUE(tree_of(desktop->inbox() + "/album 2") == tree_of(folder));
     EXPECT_EQ(names_in(desktop->inbox()), (std::vector<std::string>{"album", "album 2", "report.txt"}));
     EXPECT_EQ(desktop->snapshot()["destinations"][0]["remembered"], true);
 }
@@ -109,7 +109,7 @@ TEST(NearbyTransfer, ResumesAfterTheSenderWasKilled) {
     EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 4)).is_object()) << laptop->log();
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
-    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_TRUE(read_file(desktop->inbox() + "/big.bin") == bytes);
     EXPECT_NE(desktop->log().find("resuming big.bin at entry 0, byte "), std::string::npos) << desktop->log();
 }
 
@@ -126,7 +126,7 @@ TEST(NearbyTransfer, AStalledLinkFailsAndARetryResumes) {
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
     EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
-    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_TRUE(read_file(desktop->inbox() + "/big.bin") == bytes);
     EXPECT_NE(desktop->log().find("the link stalled"), std::string::npos);
 }
 
