@@ -80,6 +80,7 @@ void FileExplorerWidget::sync() {
     if (pump_completion()) redraw_ = true;
     if (now < refresh_deadline_) return;
     refresh_deadline_ = now + refresh_interval(entries_.size());
+    if (reload_identities()) structure_dirty_ = true;
     if (rename_target_ || active_drag_ || armed_drag_ || loading_) return;
     silent_refresh();
 }

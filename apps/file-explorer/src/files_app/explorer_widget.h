@@ -23,6 +23,8 @@
 #include "files_app/type_ahead.h"
 #include "model/file_entry.h"
 #include "model/ordering.h"
+#include "sharing/identity_source.h"
+#include "sharing/sharing_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -175,6 +177,8 @@ public:
     const std::optional<fileops::TrashUndoRecord>& trash_undo() const { return trash_.undo(); }
     void set_trash_undo_for_scene(fileops::TrashUndoRecord record) { trash_.set_undo_for_scene(std::move(record)); }
     const fileops::FileClipboard& clipboard() const { return clipboard_.clipboard(); }
+    const sharing::IdentityDirectory& identity_directory() const { return identities_.directory(); }
+    bool share_pending() const { return sharing_.pending(); }
 
     // --- chrome (explorer_chrome.cpp) ---------------------------------------
     // The places sidebar in the navigation shell, the toolbar with the path
@@ -321,6 +325,18 @@ private:
     std::optional<vesk_actions::InvokeOutcome> invoke_chrome(const vesk_actions::Invocation& inv,
                                                              const nlohmann::json& payload);
 
+    // Sharing (explorer_sharing.cpp, menus_sharing.cpp, sheets_sharing.cpp).
+    std::optional<Ran> run_sharing(const command::Command& c);
+    void poll_sharing();
+    bool reload_identities();
+    sharing::SharingContext sharing_context(const std::vector<std::string>& roots) const;
+    bool share_channel(const model::FileEntry& entry) const;
+    void add_sharing_menu(MenuContext& context) const;
+    bool show_sharing();
+    std::optional<vesk_actions::InvokeOutcome> invoke_sharing(const vesk_actions::Invocation& inv,
+                                                              const nlohmann::json& payload);
+    void append_sharing_operations(const model::FileEntry& entry, std::vector<vesk_actions::Operation>& ops) const;
+
     // Navigation and listing.
     ExplorerConfig config_;
     std::string location_;
@@ -407,6 +423,9 @@ private:
     fileops::ClipboardArea clipboard_;
     views::PlacesArea places_;
     collab::AvailabilityArea availability_;
+    sharing::SharingArea sharing_;
+    // The trusted people, loaded at start and again at every periodic poll.
+    sharing::IdentitySource identities_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
 };
