@@ -116,7 +116,7 @@ TEST_F(SharingWidgetTest, AOneTimeLinkStartedThroughTheDoorEndsOnTheClipboard) {
     inv.resource_id = command::entry_resource_id(work("report.txt"));
     inv.payload_json = nlohmann::json(work("report.txt")).dump();
     const auto started = widget_->invoke_resource_operation_v2(inv);
-    EXPECT_EQ(started.kind, vesk_actions::InvokeOutcome::Kind::NotHandled) << started.failure;
+    EXPECT_EQ(started.kind, vesk_actions::InvokeOutcome::Kind::Started) << started.failure;
     EXPECT_EQ(widget_->status_message(), i18n::tr("files-creating-one-use-link"));
     // A second link while the first runs starts nothing.
     const auto second = widget_->invoke_resource_operation_v2(inv);

@@ -43,6 +43,7 @@ void FileExplorerWidget::poll_sharing() {
     }
     set_status(finished->status);
     redraw_ = true;
+    finish_started_operation(!finished->failed, finished->failed ? "files.share_failed" : "", finished->status);
 }
 
 // The demonstration keeps the people it was given.
@@ -51,8 +52,7 @@ bool FileExplorerWidget::reload_identities() {
     return identities_.refresh();
 }
 
-// The link job starts and the invocation is left unhandled, which the long
-// operation door turns into a started operation finished by the pickup.
+// A started link job is a long operation of the door; the pickup finishes it.
 std::optional<vesk_actions::InvokeOutcome> FileExplorerWidget::invoke_sharing(const vesk_actions::Invocation& inv,
                                                                              const nlohmann::json& payload) {
     using vesk_actions::InvokeOutcome;
@@ -67,7 +67,7 @@ std::optional<vesk_actions::InvokeOutcome> FileExplorerWidget::invoke_sharing(co
     const Ran ran = run(command::CreateShareLink{});
     redraw_ = true;
     if (ran.failure) return InvokeOutcome::fail(*ran.failure);
-    return InvokeOutcome::not_handled();
+    return InvokeOutcome::started();
 }
 
 void FileExplorerWidget::append_sharing_operations(const model::FileEntry& entry,
