@@ -225,5 +225,70 @@ TEST(ContextMenu, DrawsSurfaceChecksHintsAndDisabledLabels) {
     EXPECT_TRUE(node->children[4].flags & access_flags::checked);
 }
 
+Event wheel(float x, float y, float dy) {
+    WheelEvent w;
+    w.physical = {x, y};
+    w.dy = dy;
+    return Event{w};
+}
+
+// 16 people's sharing entries and the link part: far taller than a window.
+TEST(ContextMenu, ATallerMenuThanTheWindowIsCutToItAndScrolls) {
+    ContextMenu m;
+    for (int i = 0; i < 157; ++i) m.push(item("Entry " + std::to_string(i)));
+    const Rect window = Rect::from_xywh(0, 0, 800, 600);
+    m.set_viewport(window);
+    m.open_at(100, 300);
+    m.apply_layout(kBox);
+    EXPECT_EQ(m.menu_rect().top, 0);
+    EXPECT_EQ(m.menu_rect().bottom, 600);
+    const float full = 157 * ContextMenu::row_height + 2 * ContextMenu::padding;
+    EXPECT_FLOAT_EQ(m.max_scroll(), full - 600);
+    EXPECT_EQ(m.item_at({150, 590}), std::optional<std::size_t>(19));
+
+    // The wheel over the menu scrolls it; beside it, it passes on.
+    EventContext ctx;
+    EXPECT_TRUE(m.handle_event(wheel(150, 300, -1), ctx));
+    EXPECT_FLOAT_EQ(m.scroll_offset(), 3 * ContextMenu::row_height);
+    EXPECT_EQ(m.item_at({150, 10}), std::optional<std::size_t>(3));
+    EventContext beside;
+    EXPECT_FALSE(m.handle_event(wheel(700, 300, -1), beside));
+    // A press takes the row shown under it.
+    EventContext press_ctx;
+    m.handle_event(press(150, 10), press_ctx);
+    EXPECT_EQ(m.take_chosen(), std::optional<std::size_t>(3));
+
+    // The keyboard keeps its item in view, down to the last.
+    m.open_at(100, 300);
+    m.apply_layout(kBox);
+    EXPECT_EQ(m.scroll_offset(), 0);
+    EventContext keys;
+    m.handle_event(key("End"), keys);
+    EXPECT_EQ(m.highlighted(), std::optional<std::size_t>(156));
+    EXPECT_FLOAT_EQ(m.scroll_offset(), m.max_scroll());
+    EXPECT_LE(m.row_rect(156).bottom, m.menu_rect().bottom);
+    m.handle_event(key("Home"), keys);
+    EXPECT_EQ(m.scroll_offset(), 0);
+    m.handle_event(wheel(150, 300, 5), keys);  // already at the top
+    EXPECT_EQ(m.scroll_offset(), 0);
+
+    // Only the rows inside the surface are drawn, inside its clip.
+    RecordingPainter p;
+    m.draw(p, {Theme::dark(), Clock::time_point{}, 1.0f});
+    EXPECT_TRUE(p.balanced());
+    EXPECT_TRUE(p.find_text("Entry 0"));
+    EXPECT_FALSE(p.find_text("Entry 100"));
+}
+
+TEST(ContextMenu, AMenuThatFitsDoesNotScroll) {
+    ContextMenu m = sample_menu();
+    m.set_viewport(Rect::from_xywh(0, 0, 800, 600));
+    m.open_at(20, 20);
+    m.apply_layout(kBox);
+    EXPECT_EQ(m.max_scroll(), 0);
+    EventContext ctx;
+    EXPECT_FALSE(m.handle_event(wheel(30, 30, -1), ctx));
+}
+
 }  // namespace
 }  // namespace vesk_ui::widgets

@@ -43,6 +43,7 @@ void ContextMenu::open_at(float x, float y, std::optional<float> flip_right) {
     origin_ = {x, y};
     flip_right_ = flip_right;
     open_ = true;
+    scroll_ = 0;
     highlight_.reset();
     chosen_.reset();
 }
@@ -54,6 +55,7 @@ void ContextMenu::close() {
 
 void ContextMenu::set_highlight(std::optional<std::size_t> index) {
     highlight_ = index && selectable(*index) ? index : std::nullopt;
+    if (highlight_) reveal(*highlight_);
 }
 
 // A separator at either end, or right after another, has nothing to set
@@ -103,21 +105,47 @@ void ContextMenu::apply_layout(const Rect& box) {
     const Size size = measure(offered);
     float x = origin_.x;
     float y = origin_.y;
+    content_height_ = size.height;
+    Size shown = size;
+    // Taller than the window: cut to it and scroll, so every item can be
+    // reached.
+    if (viewport_ && viewport_->height() > 0) shown.height = std::min(size.height, viewport_->height());
     if (viewport_) {
         const Rect& vp = *viewport_;
-        if (x + size.width > vp.right) x = flip_right_.value_or(origin_.x) - size.width;
-        x = std::clamp(x, vp.left, std::max(vp.left, vp.right - size.width));
-        if (y + size.height > vp.bottom) y = origin_.y - size.height;
-        y = std::clamp(y, vp.top, std::max(vp.top, vp.bottom - size.height));
+        if (x + shown.width > vp.right) x = flip_right_.value_or(origin_.x) - shown.width;
+        x = std::clamp(x, vp.left, std::max(vp.left, vp.right - shown.width));
+        if (y + shown.height > vp.bottom) y = origin_.y - shown.height;
+        y = std::clamp(y, vp.top, std::max(vp.top, vp.bottom - shown.height));
     }
-    bounds_ = Rect::from_xywh(x, y, size.width, size.height);
+    bounds_ = Rect::from_xywh(x, y, shown.width, shown.height);
+    scroll_ = std::clamp(scroll_, 0.0f, max_scroll());
+    place_rows();
+}
+
+void ContextMenu::place_rows() {
     rows_.clear();
-    float top = y + padding;
+    float top = bounds_.top + padding - scroll_;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const float h = !items_[i].separator() ? row_height : collapsed(i) ? 0 : separator_height;
         rows_.push_back(Rect{bounds_.left, top, bounds_.right, top + h});
         top += h;
     }
+}
+
+bool ContextMenu::scroll_by(float dy) {
+    const float next = std::clamp(scroll_ + dy, 0.0f, max_scroll());
+    if (next == scroll_) return false;
+    scroll_ = next;
+    place_rows();
+    return true;
+}
+
+// Brings row `i` inside the menu's surface, padding included.
+void ContextMenu::reveal(std::size_t i) {
+    if (i >= rows_.size()) return;
+    const Rect& row = rows_[i];
+    if (row.top < bounds_.top + padding) scroll_by(row.top - (bounds_.top + padding));
+    else if (row.bottom > bounds_.bottom - padding) scroll_by(row.bottom - (bounds_.bottom - padding));
 }
 
 std::optional<std::size_t> ContextMenu::item_at(Point p) const {
@@ -190,8 +218,16 @@ bool ContextMenu::handle_event(const Event& event, EventContext& ctx) {
             used = false;
         }
         if (open_) highlight_ = next;
+        if (open_ && highlight_) reveal(*highlight_);
         if (used) ctx.redraw = ctx.handled = true;
         return used;
+    }
+    if (const auto* w = event.wheel()) {
+        if (max_scroll() <= 0 || !bounds_.contains(w->logical())) return false;
+        constexpr float rows_per_notch = 3;
+        if (scroll_by(-w->dy * row_height * rows_per_notch)) ctx.redraw = true;
+        ctx.handled = true;
+        return true;
     }
     if (const auto* p = event.pointer()) {
         const Point pos = p->logical();
@@ -224,11 +260,15 @@ void ContextMenu::draw(Painter& painter, const DrawContext& ctx) {
     const Theme& t = ctx.theme;
     const TextRenderer& text = text_renderer();
     chrome::draw_menu_surface(painter, bounds_, t);
+    // Rows scrolled out of the surface are cut at its edge.
+    const bool scrolls = max_scroll() > 0;
+    if (scrolls) painter.push_clip(bounds_);
     const float label_left = bounds_.left + row_inset + text_pad + (has_checks() ? check_column : 0);
     const float right = bounds_.right - row_inset - text_pad;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const MenuItem& item = items_[i];
         const Rect& row = rows_[i];
+        if (row.bottom <= bounds_.top || row.top >= bounds_.bottom) continue;
         if (item.separator()) {
             if (row.height() <= 0) continue;
             const float y = row.top + separator_height / 2;
@@ -261,6 +301,7 @@ void ContextMenu::draw(Painter& painter, const DrawContext& ctx) {
         const Rect label_box{label_left, row.top, std::max(label_left, label_right), row.bottom};
         text.draw_text(painter, label_box, text.elide(item.label, t.body, label_box.width()), t.body, fg);
     }
+    if (scrolls) painter.pop_clip();
 }
 
 std::optional<AccessNode> ContextMenu::accessibility() const {

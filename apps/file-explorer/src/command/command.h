@@ -3,6 +3,7 @@
 // with exactly the fields it needs; `Command` holds one of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -101,9 +102,29 @@ struct ShowProperties {};
 struct ShowAvailability {};
 struct ShowSharing {};
 struct CreateShareLink {};
-struct ShareWith { std::string person; std::string permission; std::string expiry; };
-struct ComposeShare { std::string options; };
-struct RevokeShare { std::string subject; };
+// A person's root public key or a device key, and a grant's UUID bytes.
+using ShareKey = std::array<std::uint8_t, 32>;
+using ShareGrantId = std::array<std::uint8_t, 16>;
+enum class SharePermission : std::uint8_t { View = 0, Edit = 1 };
+enum class ShareExpiry : std::uint8_t { Day = 0, Week = 1, Month = 2, Never = 3 };
+enum class ShareUses : std::uint8_t { OneUse = 0, Bounded = 1, Unlimited = 2 };
+// A share composer choice as its menu entry made it; the share client
+// checks that the parts go together before anything is sent.
+struct ShareOptions {
+    bool link = true;
+    SharePermission permission = SharePermission::View;
+    ShareExpiry expiry = ShareExpiry::Day;
+    ShareUses uses = ShareUses::OneUse;
+    std::uint32_t count = 0;  // for Bounded
+    std::optional<ShareKey> person;
+    std::vector<ShareKey> devices;
+    bool operator==(const ShareOptions&) const = default;
+};
+// The plain share: view access without expiry, to every device the identity
+// directory lists for the person when the share starts.
+struct ShareWith { ShareKey person{}; };
+struct ComposeShare { ShareOptions options; };
+struct RevokeShare { ShareGrantId grant{}; };
 
 // --- history and conflicts ------------------------------------------------------------------
 struct OpenHistory {};

@@ -401,6 +401,7 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
     for (const auto& op : collab::availability_operations(entry))
         r.operations.push_back(entry_op(op.name, op.title, "files.entry-command",
                                         nlohmann::json(op.payload).dump(), OperationClass::Effect));
+    append_sharing_operations(entry, r.operations);
     return r;
 }
 
@@ -414,6 +415,7 @@ InvokeOutcome FileExplorerWidget::invoke_resource_operation_v2(const vesk_action
     }
     nlohmann::json payload = nlohmann::json::parse(inv.payload_json, nullptr, false);
     if (auto outcome = invoke_chrome(inv, payload)) return *outcome;
+    if (auto outcome = invoke_sharing(inv, payload)) return *outcome;
     if (inv.action == "vesk.ui.control.invoke") {
         drain_commands();
         return InvokeOutcome::not_handled();

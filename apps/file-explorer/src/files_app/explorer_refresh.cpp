@@ -82,6 +82,7 @@ void FileExplorerWidget::sync() {
     if (now >= refresh_deadline_) {
         refresh_deadline_ = now + refresh_interval(entries_.size());
         records_.check_generations();
+        if (reload_identities()) structure_dirty_ = true;
         if (!rename_target_ && !active_drag_ && !armed_drag_ && !loading_) silent_refresh();
     }
     // The index is read a step per call, not per poll, so a large one is

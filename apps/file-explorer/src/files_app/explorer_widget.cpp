@@ -76,6 +76,7 @@ FileExplorerWidget::FileExplorerWidget(ExplorerConfig config, std::optional<std:
     now_ = vesk_ui::Clock::now();
     refresh_deadline_ = now_ + kFirstRefresh;
     places_ = views::PlacesArea(views::FavoritesStore::load(config_.config_dir, config_.home, config_.user_dirs));
+    identities_.refresh();
     std::string first = start ? *start : std::string();
     if (first.empty()) {
         const auto roots = roots_for_load();

@@ -27,6 +27,8 @@
 #include "model/record_area.h"
 #include "nearby_send/nearby_area.h"
 #include "remote/remote_area.h"
+#include "sharing/identity_source.h"
+#include "sharing/sharing_area.h"
 #include "views/chrome/chrome_area.h"
 #include "views/favorites/places_area.h"
 #include "vesk_ui/selection.h"
@@ -182,6 +184,8 @@ public:
     const std::optional<fileops::TrashUndoRecord>& trash_undo() const { return trash_.undo(); }
     void set_trash_undo_for_scene(fileops::TrashUndoRecord record) { trash_.set_undo_for_scene(std::move(record)); }
     const fileops::FileClipboard& clipboard() const { return clipboard_.clipboard(); }
+    const sharing::IdentityDirectory& identity_directory() const { return identities_.directory(); }
+    bool share_pending() const { return sharing_.pending(); }
 
     // --- chrome (explorer_chrome.cpp) ---------------------------------------
     // The places sidebar in the navigation shell, the toolbar with the path
@@ -365,6 +369,18 @@ private:
     vesk_actions::InvokeOutcome start_remote(const vesk_actions::Invocation& inv);
     bool poll_remote();
 
+    // Sharing (explorer_sharing.cpp, menus_sharing.cpp, sheets_sharing.cpp).
+    std::optional<Ran> run_sharing(const command::Command& c);
+    void poll_sharing();
+    bool reload_identities();
+    sharing::SharingContext sharing_context(const std::vector<std::string>& roots) const;
+    bool share_channel(const model::FileEntry& entry) const;
+    void add_sharing_menu(MenuContext& context) const;
+    bool show_sharing();
+    std::optional<vesk_actions::InvokeOutcome> invoke_sharing(const vesk_actions::Invocation& inv,
+                                                              const nlohmann::json& payload);
+    void append_sharing_operations(const model::FileEntry& entry, std::vector<vesk_actions::Operation>& ops) const;
+
     // Navigation and listing.
     ExplorerConfig config_;
     std::string location_;
@@ -465,6 +481,9 @@ private:
     collab::AvailabilityArea availability_;
     nearby_send::NearbyArea nearby_;
     remote::RemoteArea remote_;
+    sharing::SharingArea sharing_;
+    // The trusted people, loaded at start and again at every periodic poll.
+    sharing::IdentitySource identities_;
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
     SearchArea search_;

@@ -51,8 +51,10 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     if (c.selected.size() != 1 || !c.primary) return;
     out.push_back(entry("files-menu-properties", command::ShowProperties{}));
     const model::FileEntry* primary = listed(c, *c.primary);
+    out.insert(out.end(), c.share_entries.begin(), c.share_entries.end());
     if (primary && primary->collab->availability)
         out.push_back(entry("files-availability-title-short", command::ShowAvailability{}));
+    out.insert(out.end(), c.revoke_entries.begin(), c.revoke_entries.end());
 }
 
 void add_folder_part(const MenuContext& c, std::vector<MenuEntry>& out) {

@@ -44,6 +44,10 @@ struct MenuContext {
     bool selected_removable_favourite = false;
     model::ViewMode view_mode = model::ViewMode::List;
     model::SortState sort;
+    // The primary entry's sharing entries (before Availability…) and its
+    // revocations (after it).
+    std::vector<MenuEntry> share_entries;
+    std::vector<MenuEntry> revoke_entries;
 };
 
 // The menu for the selection, or the folder background without one.

@@ -105,6 +105,7 @@ MenuContext FileExplorerWidget::menu_context() const {
     }
     c.view_mode = view_mode_;
     c.sort = sort_;
+    add_sharing_menu(c);
     return c;
 }
 
@@ -277,6 +278,15 @@ std::optional<bool> FileExplorerWidget::handle_menu_event(const vesk_ui::Event& 
         if (main) main->handle_event(event, inner);
         if (inner.redraw) redraw_ = true;
         return std::nullopt;
+    }
+
+    // A menu taller than the window scrolls under the wheel.
+    if (event.wheel()) {
+        vesk_ui::EventContext inner;
+        if (!(sub && sub->handle_event(event, inner)) && !(main && main->handle_event(event, inner)))
+            return std::nullopt;
+        redraw_ = true;
+        return true;
     }
 
     if (event.key()) {

@@ -11,8 +11,13 @@
 // (its right edge at the point, or at the given flip edge); when it does not
 // fit below it opens upwards (its bottom edge at the point). It is then kept
 // inside the viewport.
+//
+// A menu taller than its viewport is cut to the viewport's height and
+// scrolls: by the wheel over it, and by the keyboard, which keeps the
+// highlighted item in view.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -64,6 +69,11 @@ public:
     // The menu surface and one row, from the last layout.
     const Rect& menu_rect() const { return bounds_; }
     Rect row_rect(std::size_t i) const { return i < rows_.size() ? rows_[i] : Rect{}; }
+    // How far the rows are scrolled up, and the most they can be.
+    float scroll_offset() const { return scroll_; }
+    float max_scroll() const { return std::max(0.0f, content_height_ - bounds_.height()); }
+    // Scrolls by `dy` units (positive: towards the end), within the rows.
+    bool scroll_by(float dy);
 
     // --- widget -----------------------------------------------------------
     // The menu's own size, at most the size offered.
@@ -77,7 +87,8 @@ public:
     // Enter or Space (and ArrowRight on a submenu item) choose; Escape
     // closes; a character jumps to the next item starting with it. Other
     // keys pass. Pointer: moves highlight, a primary press over an item
-    // chooses it, a press outside closes the menu and passes on.
+    // chooses it, a press outside closes the menu and passes on. The wheel
+    // over a menu that scrolls scrolls it.
     bool handle_event(const Event& event, EventContext& ctx) override;
     std::optional<AccessNode> accessibility() const override;
 
@@ -94,9 +105,13 @@ private:
     bool selectable(std::size_t i) const { return i < items_.size() && !items_[i].separator() && items_[i].enabled; }
     bool has_checks() const;
     bool collapsed(std::size_t i) const;
+    void place_rows();
+    void reveal(std::size_t i);
 
     std::vector<MenuItem> items_;
     std::vector<Rect> rows_;
+    float scroll_ = 0;
+    float content_height_ = 0;  // all rows with the padding, before any cut
     bool open_ = false;
     bool is_submenu_ = false;
     Point origin_;
