@@ -77,6 +77,7 @@ CarriedSelection carry_selection(const std::vector<model::FileEntry>& before, co
 
 void FileExplorerWidget::sync() {
     const auto now = vesk_ui::Clock::now();
+    poll_results();
     if (pump_completion()) redraw_ = true;
     if (now < refresh_deadline_) return;
     refresh_deadline_ = now + refresh_interval(entries_.size());
