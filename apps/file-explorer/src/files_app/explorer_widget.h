@@ -437,6 +437,7 @@ private:
     views::PlacesArea places_;
     collab::AvailabilityArea availability_;
     sharing::SharingArea sharing_;
+    bool share_job_started_by_door_ = false;  // its pickup ends the door's operation
     // The trusted people, loaded at start and again at every periodic poll.
     sharing::IdentitySource identities_;
     // The toolbar, path bar and sidebar, placed around the body above.
