@@ -11,6 +11,8 @@
 #include "native_fixture/decoders.h"
 #include "native_fixture/shot_scene.h"
 #include "runtime_portal/runtime_portal.h"
+#include "sharing/received_shares.h"
+#include "sharing/service_channel.h"
 #include "vesk_ui/launch.h"
 #include "vesk_ui/persist.h"
 
@@ -20,22 +22,52 @@ using file_explorer::files_app::FileExplorerWidget;
 using file_explorer::files_app::LinkOutcome;
 namespace fa = file_explorer::files_app;
 namespace i18n = file_explorer::i18n;
+namespace sharing = file_explorer::sharing;
 
 const vesk_ui::launch::AppManifest kManifest{
     "ex.vesk.file-explorer", {{2, "selected-file", "Selected file"}}};
 
-// Reads the shared-file link from standard input when asked to. Admitting a
-// received link needs the platform's received-file service, which this build
-// does not reach.
+LinkOutcome message_outcome(std::string text) {
+    LinkOutcome out;
+    out.kind = LinkOutcome::Kind::Message;
+    out.message = std::move(text);
+    return out;
+}
+
+// Has the received-file service admit a link read from standard input and
+// says where the window goes. Runs before any window content exists.
+LinkOutcome admit_received_link(const std::string& link) {
+    const auto received = sharing::received_outcome(sharing::run_received_request(sharing::AdmitLink{link}));
+    LinkOutcome out;
+    switch (received.kind) {
+        case sharing::ReceivedOutcome::Kind::Message: return message_outcome(received.message);
+        case sharing::ReceivedOutcome::Kind::Admitted: out.kind = LinkOutcome::Kind::Admitted; return out;
+        case sharing::ReceivedOutcome::Kind::Open: break;
+    }
+    out.kind = LinkOutcome::Kind::Open;
+    out.path = received.folder;
+    out.select = received.select;
+    out.single_file = received.single_file;
+    return out;
+}
+
 LinkOutcome read_link_outcome(const std::vector<std::string>& argv) {
     bool wanted = false;
     for (const auto& arg : argv) wanted = wanted || arg == "--open-share-stdin";
     if (!wanted) return {};
-    LinkOutcome outcome;
-    outcome.kind = LinkOutcome::Kind::Message;
     auto link = fa::read_share_link(STDIN_FILENO);
-    outcome.message = i18n::tr(link ? "files-received-unavailable" : link.error());
-    return outcome;
+    if (!link) return message_outcome(i18n::tr(link.error()));
+    return admit_received_link(*link);
+}
+
+// Opens the received place, with the received file selected when the
+// service named a file.
+void open_received(FileExplorerWidget& root, const LinkOutcome& link) {
+    root.navigate(link.path);
+    if (!link.select) return;
+    const auto& entries = root.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].path == *link.select) root.move_cursor(i, false);
 }
 
 std::expected<vesk_ui::WidgetBox, std::string> make_root(const vesk_ui::launch::LaunchContext& context) {
@@ -55,7 +87,7 @@ std::expected<vesk_ui::WidgetBox, std::string> make_root(const vesk_ui::launch::
         case LinkOutcome::Kind::Message: root->set_status(link.message); break;
         case LinkOutcome::Kind::Admitted: root->set_status(i18n::tr("files-received-admitted")); break;
         case LinkOutcome::Kind::Open:
-            root->navigate(link.path);
+            open_received(*root, link);
             root->set_status(i18n::tr(link.single_file ? "files-received-file" : "files-received-mount-starting"));
             break;
         case LinkOutcome::Kind::None: break;

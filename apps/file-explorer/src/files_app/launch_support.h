@@ -26,6 +26,7 @@ struct LinkOutcome {
     Kind kind = Kind::None;
     std::string message;  // Message: the formatted status text
     std::string path;     // Open: where to navigate
+    std::optional<std::string> select;  // Open: the received item to select there
     bool single_file = false;
 };
 
