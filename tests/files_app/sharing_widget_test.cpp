@@ -79,11 +79,11 @@ protected:
     static bool set(const std::string& path, const char* name, const std::string& value) {
         return ::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
     }
-    // Draws until the share job's result is taken.
+    // Syncs until the share job's result is taken.
     void wait_for_result() {
         for (int i = 0; i < 5000 && widget_->share_pending(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            draw_at(vesk_ui::Clock::now());
+            widget_->sync();
         }
         EXPECT_FALSE(widget_->share_pending());
     }

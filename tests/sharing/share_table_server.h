@@ -24,7 +24,9 @@ class TableShareServer {
 public:
     using Answer = std::function<file_explorer::sharing::ShareResponse(const file_explorer::sharing::ShareRequest&)>;
 
-    TableShareServer(const std::string& path, Answer answer) : answer_(std::move(answer)) {
+    TableShareServer(const std::string& path, Answer answer) : path_(path), answer_(std::move(answer)) {
+        // A socket left by an earlier server of the same test.
+        ::unlink(path.c_str());
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -45,6 +47,7 @@ public:
         ::shutdown(listener_, SHUT_RDWR);
         if (thread_.joinable()) thread_.join();
         if (listener_ >= 0) ::close(listener_);
+        ::unlink(path_.c_str());
     }
     TableShareServer(const TableShareServer&) = delete;
     TableShareServer& operator=(const TableShareServer&) = delete;
@@ -90,6 +93,7 @@ private:
             send_bytes(fd, frame(*payload.value));
     }
 
+    std::string path_;
     Answer answer_;
     int listener_ = -1;
     std::thread thread_;

@@ -1,6 +1,8 @@
 // The sharing area in the root: its commands with the people and roots they
 // need, the pickup of a finished share job, the trusted people reloaded at
 // each poll, and the one-time link as a long operation of the action door.
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "fileops/text.h"
@@ -43,7 +45,8 @@ void FileExplorerWidget::poll_sharing() {
     }
     set_status(finished->status);
     redraw_ = true;
-    finish_started_operation(!finished->failed, finished->failed ? "files.share_failed" : "", finished->status);
+    if (std::exchange(share_job_started_by_door_, false))
+        finish_started_operation(!finished->failed, finished->failed ? "files.share_failed" : "", finished->status);
 }
 
 // The demonstration keeps the people it was given.
@@ -67,6 +70,7 @@ std::optional<vesk_actions::InvokeOutcome> FileExplorerWidget::invoke_sharing(co
     const Ran ran = run(command::CreateShareLink{});
     redraw_ = true;
     if (ran.failure) return InvokeOutcome::fail(*ran.failure);
+    share_job_started_by_door_ = true;
     return InvokeOutcome::started();
 }
 

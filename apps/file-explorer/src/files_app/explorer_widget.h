@@ -482,6 +482,7 @@ private:
     nearby_send::NearbyArea nearby_;
     remote::RemoteArea remote_;
     sharing::SharingArea sharing_;
+    bool share_job_started_by_door_ = false;  // its pickup ends the door's operation
     // The trusted people, loaded at start and again at every periodic poll.
     sharing::IdentitySource identities_;
     // The toolbar, path bar and sidebar, placed around the body above.
