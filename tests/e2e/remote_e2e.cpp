@@ -103,7 +103,8 @@ TEST_F(RemoteE2e, BrowseListsTheServersRootAndWaitIdleWaitsForIt) {
     EXPECT_TRUE(program.request({{"op", "completion"}, {"operation", id}})["result"].is_null());
 
     int entries = 0;
-    for (const json& r : program.request({{"op", "resources"}})["result"]) entries += r["kind"] == "files.remote-entry";
+    const json resources = program.request({{"op", "resources"}})["result"];
+    for (const json& r : resources) entries += r["kind"] == "files.remote-entry";
     EXPECT_EQ(entries, 2);
 }
 
