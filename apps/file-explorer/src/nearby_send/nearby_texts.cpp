@@ -1,5 +1,6 @@
 #include "nearby_send/nearby_texts.h"
 
+#include <algorithm>
 #include <openssl/evp.h>
 
 #include <array>
