@@ -1,5 +1,7 @@
 #include "vesk_ui/search_thread.h"
 
+#include <utility>
+
 namespace vesk_ui {
 
 SearchThread::~SearchThread() {

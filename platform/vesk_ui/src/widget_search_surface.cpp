@@ -1,6 +1,7 @@
 #include "vesk_ui/widgets/search_surface.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vesk_ui/icons.h"
 #include "vesk_ui/text.h"
