@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "collab_types/uuid.h"
 #include "files_app/explorer_widget.h"
 #include "model/record_area.h"
