@@ -21,9 +21,6 @@ using file_explorer::files_app::LinkOutcome;
 namespace fa = file_explorer::files_app;
 namespace i18n = file_explorer::i18n;
 
-const vesk_ui::launch::AppManifest kManifest{
-    "ex.vesk.file-explorer", {{2, "selected-file", "Selected file"}}};
-
 // Reads the shared-file link from standard input when asked to. Admitting a
 // received link needs the platform's received-file service, which this build
 // does not reach.
@@ -80,7 +77,7 @@ vesk_ui::launch::Description make_description() {
     d.scenes = {"archive", "archive-menu", "context-menu", "dropmove", "error", "grid", "history",
                 "loading", "menu", "pindrag", "places", "remote-account", "rename", "reorder",
                 "select", "status", "sync", "thumbnails", "thumbnails-fs", "undo-trash"};
-    d.manifest = &kManifest;
+    d.manifest = &fa::app_manifest();
     d.normal_factory = make_root;
     d.shot_factory = file_explorer::native_fixture::render_shot;
     d.window_count = 1;

@@ -75,6 +75,7 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
     if (auto outcome = fileops::run_item_command(c, s)) return settle(*outcome);
     if (auto outcome = places_.run(c, s)) return settle(*outcome);
     if (auto outcome = availability_.run(c, s)) return settle(*outcome);
+    if (auto ran = run_history(c)) return *ran;
     // Not available in this build: nothing happens and nothing is claimed.
     return {};
 }

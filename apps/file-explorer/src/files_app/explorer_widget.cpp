@@ -229,6 +229,7 @@ void FileExplorerWidget::draw(vesk_ui::Painter& painter, const vesk_ui::DrawCont
         draw_drag_card(painter, ctx.theme, {float(last_pointer_x_), float(last_pointer_y_)}, active_drag_->paths,
                        ctx.scale);
     draw_overlay(painter, ctx);
+    history_source_->draw(painter, ctx, bounds_);
     draw_status_bubble(painter, ctx);
 }
 
@@ -289,7 +290,7 @@ std::optional<vesk_ui::Clock::time_point> FileExplorerWidget::next_wake_deadline
     if (file_view_)
         if (auto view = file_view_->next_wake_deadline(); view && *view < *deadline) deadline = view;
     if (auto fade = bubble_.next_deadline(vesk_ui::Clock::now()); fade && *fade < *deadline) deadline = fade;
-    if (thumbnails_ && thumbnails_->pending() > 0) {
+    if ((thumbnails_ && thumbnails_->pending() > 0) || history_pending()) {
         auto soon = vesk_ui::Clock::now() + std::chrono::milliseconds(50);
         if (soon < *deadline) deadline = soon;
     }

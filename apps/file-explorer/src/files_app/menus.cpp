@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collab/availability.h"
+#include "collab/history_menu.h"
 #include "fileops/archive_location.h"
 #include "fileops/templates.h"
 #include "i18n/i18n.h"
@@ -52,6 +53,7 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     const model::FileEntry* primary = listed(c, *c.primary);
     if (primary && primary->collab->availability)
         out.push_back(entry("files-availability-title-short", command::ShowAvailability{}));
+    if (primary) std::ranges::move(collab::history_menu_entries(*primary), std::back_inserter(out));
 }
 
 void add_folder_part(const MenuContext& c, std::vector<MenuEntry>& out) {
