@@ -230,6 +230,10 @@ TEST(ProgramAutomation, TheDoorKeepsItsContract) {
         {"undo without a record",
          {{"op", "invoke"}, {"action", "files.folder-command"}, {"class", 1}, {"resource", folder_resource}, {"payload", "undo-trash"}},
          "Undo is no longer available because Trash changed"},
+        {"a remote operation started as a view",
+         {{"op", "start"}, {"action", "files.remote-dav"}, {"class", 2}, {"resource", folder_resource}},
+         "remote file operations must be effect actions"},
+        {"a completion query without its operation", {{"op", "completion"}}, "missing field \"operation\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +243,18 @@ TEST(ProgramAutomation, TheDoorKeepsItsContract) {
             EXPECT_EQ(reply.value("error", ""), c.error);
         }
     }
+
+    // What ends at once answers at once, with no operation to wait for.
+    auto start_view = [&](const char* mode) {
+        return program.request({{"op", "start"}, {"action", "files.folder-command"}, {"class", 2},
+                                {"resource", folder_resource}, {"payload", mode}});
+    };
+    const json grid = start_view("grid");
+    EXPECT_EQ(grid["result"], json({{"outcome", "success"}})) << grid.dump();
+    EXPECT_EQ(program.snapshot()["view_mode"], "Grid");
+    start_view("list");
+    EXPECT_TRUE(program.request({{"op", "completion"}, {"operation", "op-1"}})["result"].is_null());
+    EXPECT_TRUE(program.request({{"op", "clipboard"}})["result"].is_string());
 
     // A corrupt archive's extraction answers its failure, not success.
     const json bad = entry("bad.tar.gz");

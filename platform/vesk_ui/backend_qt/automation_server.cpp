@@ -17,6 +17,7 @@
 #include "access_tree.h"
 #include "vesk_ui/bounded_json.h"
 #include "vesk_ui/offscreen.h"
+#include "vesk_ui/services.h"
 #include "vesk_ui/shot.h"
 
 namespace vesk_ui::qt {
@@ -424,6 +425,40 @@ void AutomationServer::check_waits() {
     if (!waiting) wait_timer_.stop();
 }
 
+namespace {
+
+std::expected<vesk_actions::Invocation, std::string> read_invocation(Fields& f) {
+    vesk_actions::Invocation inv;
+    auto action = f.text("action");
+    auto cls = f.integer("class", 1, 2);
+    auto resource = f.text("resource");
+    f.require(action.has_value(), "action");
+    if (!f.ok()) return std::unexpected(f.error());
+    inv.action = *action;
+    inv.operation_class = vesk_actions::OperationClass(cls.value_or(1));
+    inv.resource_id = resource.value_or("");
+    if (const json* payload = f.raw("payload")) inv.payload_json = dump(*payload);
+    if (const json* args = f.raw("args"); args && !args->is_null()) {
+        if (!args->is_object()) return std::unexpected(std::string("field \"args\" must be an object"));
+        for (const auto& [name, value] : args->items()) {
+            if (!value.is_string()) return std::unexpected(fmt::format("argument \"{}\" must be text", name));
+            inv.text_args[name] = value.get<std::string>();
+        }
+    }
+    return inv;
+}
+
+// "invoke" keeps its plain answer; "start" answers an object that carries
+// the operation's identifier.
+json outcome_json(bool start, const char* outcome, const std::string& id) {
+    if (!start) return outcome;
+    json j{{"outcome", outcome}};
+    if (!id.empty()) j["id"] = id;
+    return j;
+}
+
+}  // namespace
+
 std::optional<std::string> AutomationServer::handle(Client& c, const std::string& line) {
     // Nesting beyond the bound would overflow the stack in every later walk
     // of the request (the payload is dumped again), so it is malformed too.
@@ -458,35 +493,46 @@ std::optional<std::string> AutomationServer::handle(Client& c, const std::string
             for (const auto& r : root.resources()) list.push_back(resource_json(r));
             return ok_reply(std::move(list));
         }
-        if (op == "invoke") {
-            vesk_actions::Invocation inv;
-            auto action = f.text("action");
-            auto cls = f.integer("class", 1, 2);
-            auto resource = f.text("resource");
-            f.require(action.has_value(), "action");
-            if (!f.ok()) return error_reply(f.error());
-            inv.action = *action;
-            inv.operation_class = vesk_actions::OperationClass(cls.value_or(1));
-            inv.resource_id = resource.value_or("");
-            if (const json* payload = f.raw("payload")) inv.payload_json = dump(*payload);
-            if (const json* args = f.raw("args"); args && !args->is_null()) {
-                if (!args->is_object()) return error_reply("field \"args\" must be an object");
-                for (const auto& [name, value] : args->items()) {
-                    if (!value.is_string()) return error_reply(fmt::format("argument \"{}\" must be text", name));
-                    inv.text_args[name] = value.get<std::string>();
-                }
+        if (op == "invoke" || op == "start") {
+            auto inv = read_invocation(f);
+            if (!inv) return error_reply(inv.error());
+            const bool start = op == "start";
+            std::string document;
+            if (start) {
+                auto doc = f.text("document");
+                if (!f.ok()) return error_reply(f.error());
+                document = doc.value_or("");
+                inv->operation_id = fmt::format("op-{}", ++last_operation_);
             }
-            auto outcome = root.invoke_resource_operation_v2(inv);
+            auto outcome = start ? root.start_resource_operation_with_document(*inv, document)
+                                 : root.invoke_resource_operation_v2(*inv);
             driver_.settle();
             driver_.invalidate();
             driver_.schedule();
             switch (outcome.kind) {
-            case vesk_actions::InvokeOutcome::Kind::Success: return ok_reply("success");
-            case vesk_actions::InvokeOutcome::Kind::NotHandled: return ok_reply("not_handled");
+            case vesk_actions::InvokeOutcome::Kind::Success: return ok_reply(outcome_json(start, "success", {}));
+            case vesk_actions::InvokeOutcome::Kind::NotHandled:
+                return ok_reply(outcome_json(start, "not_handled", {}));
+            case vesk_actions::InvokeOutcome::Kind::Started:
+                return ok_reply(outcome_json(start, "started", start ? inv->operation_id : std::string()));
             case vesk_actions::InvokeOutcome::Kind::Failure: return error_reply(outcome.failure);
             }
             return error_reply("unknown outcome");
         }
+        if (op == "completion") {
+            auto id = f.text("operation");
+            if (!id) id = f.text("id");
+            f.require(id.has_value(), "operation");
+            if (!f.ok()) return error_reply(f.error());
+            auto done = root.take_completed_operation(*id);
+            driver_.settle();
+            if (!done) return ok_reply(nullptr);
+            return ok_reply(json{{"operation", done->id},
+                                 {"success", done->success},
+                                 {"code", done->code},
+                                 {"text", done->text}});
+        }
+        if (op == "clipboard") return ok_reply(vesk_ui::platform_services().clipboard_text());
         if (op == "key") {
             auto key = f.text("key");
             auto text = f.text("text");

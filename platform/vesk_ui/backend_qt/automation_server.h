@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -52,6 +53,7 @@ private:
     std::function<void()> quit_;
     int listen_fd_ = -1;
     std::string path_;
+    std::uint64_t last_operation_ = 0;  // numbers the operations "start" hands out
     unsigned long long inode_ = 0;
     std::unique_ptr<QSocketNotifier> listen_notifier_;
     std::vector<std::unique_ptr<Client>> clients_;

@@ -27,6 +27,7 @@ bool is_char(const vesk_ui::KeyEvent& key, char lower) {
 }  // namespace
 
 bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx) {
+    poll_results();
     bool changed = false;
 
     // Pointer moves update the last position and may turn an armed press into a drag.

@@ -77,9 +77,9 @@ CarriedSelection carry_selection(const std::vector<model::FileEntry>& before, co
 
 void FileExplorerWidget::sync() {
     const auto now = vesk_ui::Clock::now();
+    poll_results();
     if (pump_completion()) redraw_ = true;
     follow_history_selection();
-    poll_history();
     if (now < refresh_deadline_) return;
     refresh_deadline_ = now + refresh_interval(entries_.size());
     if (rename_target_ || active_drag_ || armed_drag_ || loading_) return;

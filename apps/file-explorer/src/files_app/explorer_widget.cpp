@@ -290,7 +290,7 @@ std::optional<vesk_ui::Clock::time_point> FileExplorerWidget::next_wake_deadline
     if (file_view_)
         if (auto view = file_view_->next_wake_deadline(); view && *view < *deadline) deadline = view;
     if (auto fade = bubble_.next_deadline(vesk_ui::Clock::now()); fade && *fade < *deadline) deadline = fade;
-    if ((thumbnails_ && thumbnails_->pending() > 0) || history_pending()) {
+    if (background_pending() || (thumbnails_ && thumbnails_->pending() > 0)) {
         auto soon = vesk_ui::Clock::now() + std::chrono::milliseconds(50);
         if (soon < *deadline) deadline = soon;
     }

@@ -224,6 +224,7 @@ public:
     // takes them; one at a time.
     vesk_actions::InvokeOutcome start_resource_operation_with_document(const vesk_actions::Invocation& inv,
                                                                        const std::string& document) override;
+    std::optional<vesk_actions::CompletedOperation> take_completed_operation(const std::string& id) override;
     bool needs_animation_frame() const override;
     bool needs_idle_sync() const override;
     std::optional<vesk_ui::Clock::time_point> next_wake_deadline() const override;
@@ -383,8 +384,20 @@ private:
     std::unique_ptr<vesk_ui::widgets::TextInput> rename_input_;
     std::optional<std::size_t> rename_target_;
 
+    // Background work (explorer_background.cpp). Takes every finished
+    // result from the areas' slots and applies it: at each event, at each
+    // sync and from the completion query.
+    void poll_results();
+    // Whether any area waits for a worker; the wake deadline then stays
+    // close so that its result is noticed.
+    bool background_pending() const;
+    // An area ends the operation the toolkit started, if one is running.
+    void finish_started_operation(bool success, std::string code, std::string text);
+
     // A resource operation the toolkit started and is waiting for.
     bool operation_running_ = false;
+    std::string started_operation_;
+    std::optional<vesk_actions::CompletedOperation> completed_operation_;
 
     // Status.
     std::optional<std::string> status_message_;

@@ -47,16 +47,30 @@ struct Invocation {
     std::string payload_json = "null";
     std::string resource_id;
     std::map<std::string, std::string> text_args;  // typed text arguments by name
+    // Set when the toolkit starts a long operation: the identifier under
+    // which it later asks for the completed record.
+    std::string operation_id;
 };
 
 struct InvokeOutcome {
-    enum class Kind : std::uint8_t { Success, NotHandled, Failure };
+    // Started: the work went to the background; its outcome arrives later
+    // as a CompletedOperation.
+    enum class Kind : std::uint8_t { Success, NotHandled, Failure, Started };
     Kind kind = Kind::NotHandled;
     std::string failure;  // with Failure
 
     static InvokeOutcome success() { return {Kind::Success, {}}; }
+    static InvokeOutcome started() { return {Kind::Started, {}}; }
     static InvokeOutcome not_handled() { return {Kind::NotHandled, {}}; }
     static InvokeOutcome fail(std::string text) { return {Kind::Failure, std::move(text)}; }
+};
+
+// The end of a long operation the toolkit started, handed back once.
+struct CompletedOperation {
+    std::string id;
+    bool success = false;
+    std::string code;  // with a failure: what failed, e.g. "files.nearby_send_failed"
+    std::string text;
 };
 
 }  // namespace vesk_actions

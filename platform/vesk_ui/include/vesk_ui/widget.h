@@ -97,6 +97,12 @@ public:
         (void)inv, (void)document;
         return vesk_actions::InvokeOutcome::not_handled();
     }
+    // The record of a started operation once it has ended, handed back
+    // once; none while it runs or for an unknown identifier.
+    virtual std::optional<vesk_actions::CompletedOperation> take_completed_operation(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
     virtual bool needs_animation_frame() const { return false; }
     virtual std::optional<Clock::time_point> next_wake_deadline() const { return std::nullopt; }
     virtual bool take_structure_dirty() { return false; }
