@@ -16,6 +16,7 @@ namespace {
 using e2e::AutomatedProgram;
 using e2e::find_node;
 using e2e::TempFolder;
+using e2e::workspace_env;
 using nlohmann::json;
 
 std::string uuid(unsigned n) {
@@ -81,18 +82,6 @@ json conflict_attributes() {
     std::string hex;
     for (int i = 0; i < 32; ++i) hex += "07";
     return {{"user.vesk.history", projection.dump()}, {"user.vesk.content-hash", {{"hex", hex}}}};
-}
-
-std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, const std::string& root) {
-    return {{"HOME", sandbox.path},
-            {"VESK_UI_HOME", sandbox.path},
-            {"XDG_CONFIG_HOME", sandbox.path + "/.config"},
-            {"XDG_STATE_HOME", sandbox.path + "/.state"},
-            {"XDG_DATA_HOME", sandbox.path + "/.data"},
-            {"VESK_WORKSPACE_ROOTS", root},
-            {"LANG", "en_US.UTF-8"},
-            {"LC_ALL", ""},
-            {"LANGUAGE", ""}};
 }
 
 std::string read(const std::string& path) {
