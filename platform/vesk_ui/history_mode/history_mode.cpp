@@ -166,7 +166,13 @@ void FileHistorySource::take(Answer answer) {
         std::size_t at = 0;
         for (std::size_t i = 0; wanted_ && i < versions_.size(); ++i)
             if (versions_[i].version_id == *wanted_) at = i;
-        select(at);
+        // The timeline read again after a restore keeps the restore's outcome.
+        if (stage_ == Stage::Outcome) {
+            selected_ = at;
+            want_content();
+        } else {
+            select(at);
+        }
     } else if (auto* content = std::get_if<Content>(&answer)) {
         contents_[content->version] = std::move(content->content);
         if (content_asked_ == content->version) content_asked_.reset();
