@@ -108,7 +108,8 @@ struct Door {
         return n ? *n : json::object();
     }
     json entry(const std::string& name) {
-        for (const json& r : program.request({{"op", "resources"}})["result"])
+        const json list = program.request({{"op", "resources"}})["result"];
+        for (const json& r : list)
             if (r["kind"] == "files.entry" && r["label"] == name) return r;
         return json();
     }
