@@ -56,6 +56,62 @@ def history(record):
                            "status": "Open", "resolution": None}]}
 
 
+BRIEF_RECORD = uuid(0x303)
+BRIEF_FIRST = "# Launch brief\n\nDraft plan\n- Collect the open questions\n- Book the hall\n"
+BRIEF_CURRENT = "# Launch brief\n\nCurrent plan\n- Hall booked for 14 May\n"
+
+
+def brief_history():
+    """A Markdown file with two versions the history mode can read and
+    restore: the published projection, one history page, each version's
+    content and the restore review."""
+    v1, v2 = uuid(0x111), uuid(0x112)
+    other = [90 + i for i in range(32)]
+
+    def entry(version, parents, device, at, content, provenance):
+        return {"version_id": version, "parents": parents, "actor": {"person": KEY, "device": device},
+                "timestamp_ms": at, "content_hash": [len(content) % 256] * 32, "provenance": provenance}
+
+    def projected(e):
+        return {"id": e["version_id"], "record_id": BRIEF_RECORD, "parents": e["parents"], "actor": e["actor"],
+                "timestamp_ms": e["timestamp_ms"], "content_hash": e["content_hash"], "metadata_hash": [1] * 32,
+                "provenance": e["provenance"]}
+
+    first = entry(v1, [], other, 1765400000000, BRIEF_FIRST, "Create")
+    second = entry(v2, [v1], DEVICE, 1765500000000, BRIEF_CURRENT, "Edit")
+    projection = {"schema_version": 1, "record_id": BRIEF_RECORD, "total_versions": 2, "versions_truncated": False,
+                  "heads": [v2], "versions": [projected(first), projected(second)],
+                  "conflicts_truncated": False, "conflicts": []}
+    page = {"schema_version": 1, "record_id": BRIEF_RECORD, "page": 0, "entries": [second, first]}
+    review = {"schema_version": 1, "review": {"schema_version": 1, "workspace_id": uuid(0x401),
+                                              "mount_lifetime": uuid(0x402), "record_id": BRIEF_RECORD,
+                                              "frontier": [v2]}}
+    return {"user.vesk.history": json.dumps(projection), "user.kiv.history-page.0": json.dumps(page),
+            "user.kiv.history-content." + v1: BRIEF_FIRST, "user.kiv.history-content." + v2: BRIEF_CURRENT,
+            "user.kiv.history-review": json.dumps(review)}
+
+
+def text_conflict():
+    """A text file whose two heads conflict, the local one matching the
+    file's content; its merge preflight calls the merge safe."""
+    record, local, incoming, conflict = uuid(0x304), uuid(0x121), uuid(0x122), uuid(0x221)
+    version = {"record_id": record, "parents": [], "metadata_hash": [1] * 32, "provenance": "Edit"}
+    projection = {"schema_version": 1, "record_id": record, "total_versions": 2, "versions_truncated": False,
+                  "heads": [local, incoming],
+                  "versions": [dict(version, id=local, actor={"person": KEY, "device": DEVICE},
+                                    timestamp_ms=1765560000000, content_hash=[7] * 32),
+                               dict(version, id=incoming, actor={"person": KEY, "device": [90 + i for i in range(32)]},
+                                    timestamp_ms=1765570000000, content_hash=[8] * 32)],
+                  "conflicts_truncated": False,
+                  "conflicts": [{"id": conflict, "record_id": record, "status": "Open", "resolution": None,
+                                 "versions": [{"record_id": record, "version_id": v} for v in (local, incoming)]}]}
+    preflight = {"schema_version": 1, "conflict_id": conflict, "safe": True,
+                 "explanation": "Both edits touch different paragraphs; the merge keeps every line of both.",
+                 "diff_summary": "+2 lines from the incoming version, 0 lines removed"}
+    return {"user.vesk.history": json.dumps(projection), "user.vesk.content-hash": {"hex": "07" * 32},
+            "user.vesk.merge-preflight." + conflict: json.dumps(preflight)}
+
+
 def main(demo):
     backing = os.path.join(demo, "backing")
     for folder in ("backing/Photos", "replicas", "Workspace"):
@@ -87,14 +143,21 @@ def main(demo):
         # shared with two people or links, and an open version conflict
         "shared-plan.md": {"blob": True, "record_id": uuid(0x301)},
         "conflicted-notes.md": {"blob": True, "record_id": uuid(0x302)},
+        # version history to browse and restore, and a text conflict to review and merge
+        "Launch brief.md": {"blob": True, "record_id": BRIEF_RECORD},
+        "agenda-conflict.txt": {"blob": True, "record_id": uuid(0x304)},
     }
     items["shared-plan.md"]["attributes"] = {"user.vesk.share": json.dumps(share(uuid(0x301)))}
     items["conflicted-notes.md"]["attributes"] = {"user.vesk.history": json.dumps(history(uuid(0x302)))}
+    items["Launch brief.md"]["attributes"] = brief_history()
+    items["agenda-conflict.txt"]["attributes"] = text_conflict()
+    contents = {"Launch brief.md": BRIEF_CURRENT.encode(), "agenda-conflict.txt": b"Agenda\n- Welcome\n- Budget\n"}
     for name in items:
         path = os.path.join(backing, name)
         if name == "Photos":
             continue
         data = png(96, 64, 40 if "coast" in name else 160) if name.endswith(".png") else text(name, 60000)
+        data = contents.get(name, data)
         with open(path, "wb") as out:
             out.write(data)
     with open(os.path.join(demo, "seed.json"), "w") as out:

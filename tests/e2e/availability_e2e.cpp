@@ -15,19 +15,8 @@ namespace {
 using e2e::AutomatedProgram;
 using e2e::find_node;
 using e2e::TempFolder;
+using e2e::workspace_env;
 using nlohmann::json;
-
-std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, const std::string& root) {
-    return {{"HOME", sandbox.path},
-            {"VESK_UI_HOME", sandbox.path},
-            {"XDG_CONFIG_HOME", sandbox.path + "/.config"},
-            {"XDG_STATE_HOME", sandbox.path + "/.state"},
-            {"XDG_DATA_HOME", sandbox.path + "/.data"},
-            {"VESK_WORKSPACE_ROOTS", root},
-            {"LANG", "en_US.UTF-8"},
-            {"LC_ALL", ""},
-            {"LANGUAGE", ""}};
-}
 
 json entry(AutomatedProgram& program, const std::string& name) {
     const json list = program.request({{"op", "resources"}})["result"];

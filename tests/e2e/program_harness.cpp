@@ -178,4 +178,16 @@ const nlohmann::json* find_node(const nlohmann::json& node,
     return nullptr;
 }
 
+std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, const std::string& root) {
+    return {{"HOME", sandbox.path},
+            {"VESK_UI_HOME", sandbox.path},
+            {"XDG_CONFIG_HOME", sandbox.path + "/.config"},
+            {"XDG_STATE_HOME", sandbox.path + "/.state"},
+            {"XDG_DATA_HOME", sandbox.path + "/.data"},
+            {"VESK_WORKSPACE_ROOTS", root},
+            {"LANG", "en_US.UTF-8"},
+            {"LC_ALL", ""},
+            {"LANGUAGE", ""}};
+}
+
 }  // namespace e2e

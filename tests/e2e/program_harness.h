@@ -46,6 +46,10 @@ struct TempFolder {
     std::string path;
 };
 
+// An isolated home (configuration, state, data) in `sandbox`, English, with
+// `root` as the only workspace root.
+std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, const std::string& root);
+
 // The first node of an accessibility tree, depth first, that `match` accepts.
 const nlohmann::json* find_node(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& match);
 

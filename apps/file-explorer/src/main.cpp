@@ -24,9 +24,6 @@ namespace fa = file_explorer::files_app;
 namespace i18n = file_explorer::i18n;
 namespace sharing = file_explorer::sharing;
 
-const vesk_ui::launch::AppManifest kManifest{
-    "ex.vesk.file-explorer", {{2, "selected-file", "Selected file"}}};
-
 LinkOutcome message_outcome(std::string text) {
     LinkOutcome out;
     out.kind = LinkOutcome::Kind::Message;
@@ -112,7 +109,7 @@ vesk_ui::launch::Description make_description() {
     d.scenes = {"archive", "archive-menu", "context-menu", "dropmove", "error", "grid", "history",
                 "loading", "menu", "pindrag", "places", "remote-account", "rename", "reorder",
                 "select", "status", "sync", "thumbnails", "thumbnails-fs", "undo-trash"};
-    d.manifest = &kManifest;
+    d.manifest = &fa::app_manifest();
     d.normal_factory = make_root;
     d.shot_factory = file_explorer::native_fixture::render_shot;
     d.window_count = 1;

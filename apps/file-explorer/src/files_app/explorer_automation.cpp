@@ -195,6 +195,7 @@ std::string FileExplorerWidget::automation_snapshot() const {
 
 std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
     // While a sheet is open, the dialog stands for the whole window.
+    if (history_source_->is_open()) return history_source_->accessibility(bounds_);
     if (sheet_) return sheet_access_node(*sheet_, bounds_, sheet_focused_);
     vesk_ui::AccessNode root;
     root.role = vesk_ui::Role::Pane;
@@ -254,6 +255,7 @@ bool FileExplorerWidget::perform_semantic_action(std::string_view node_id, vesk_
         redraw_ = true;
         return true;
     }
+    if (history_semantic_action(node_id, action)) return redraw_ = true;
     // The sidebar, the toolbar and the path bar act through commands.
     if (nav_shell()->perform_semantic_action(node_id, action)) {
         drain_commands();
@@ -398,6 +400,9 @@ Resource FileExplorerWidget::entry_resource(const model::FileEntry& entry, std::
     if (entry.collab->availability)
         r.operations.push_back(entry_op("availability", "files-availability-title-short", "files.entry-command",
                                         "\"availability\"", OperationClass::View));
+    if (entry.collab->history)
+        r.operations.push_back(entry_op("history", "files-version-history", "files.entry-command", "\"history\"",
+                                        OperationClass::View));
     for (const auto& op : collab::availability_operations(entry))
         r.operations.push_back(entry_op(op.name, op.title, "files.entry-command",
                                         nlohmann::json(op.payload).dump(), OperationClass::Effect));

@@ -11,11 +11,13 @@ void FileExplorerWidget::poll_results() {
     // One line per area with a worker, in the order sharing, history,
     // remote.
     poll_sharing();
+    poll_history();
     poll_remote();
 }
 
 bool FileExplorerWidget::background_pending() const {
-    return search_pending() || nearby_.awaiting_operation() || sharing_.pending() || remote_.pending();
+    return search_pending() || nearby_.awaiting_operation() || sharing_.pending() || history_pending() ||
+           remote_.pending();
 }
 
 void FileExplorerWidget::finish_started_operation(bool success, std::string code, std::string text) {

@@ -77,6 +77,7 @@ FileExplorerWidget::Ran FileExplorerWidget::run(const Command& c) {
     if (auto outcome = availability_.run(c, s)) return settle(*outcome);
     if (auto ran = run_nearby(c)) return *ran;
     if (auto ran = run_sharing(c)) return *ran;
+    if (auto ran = run_history(c)) return *ran;
     // Not available in this build: nothing happens and nothing is claimed.
     return {};
 }

@@ -76,6 +76,7 @@ bool FileExplorerWidget::handle_event(const vesk_ui::Event& event, vesk_ui::Even
     }
 
     // An open sheet takes every event; nothing reaches the menus or children.
+    if (history_source_->is_open()) return handle_history_event(event, ctx);
     if (sheet_) return handle_sheet_event(event, ctx);
 
     // A primary press decides which part of the window takes the keyboard.

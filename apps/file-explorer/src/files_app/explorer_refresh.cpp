@@ -79,6 +79,7 @@ void FileExplorerWidget::sync() {
     const auto now = vesk_ui::Clock::now();
     poll_results();
     if (pump_completion()) redraw_ = true;
+    follow_history_selection();
     if (now >= refresh_deadline_) {
         refresh_deadline_ = now + refresh_interval(entries_.size());
         records_.check_generations();

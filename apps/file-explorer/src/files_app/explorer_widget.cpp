@@ -234,6 +234,7 @@ void FileExplorerWidget::draw(vesk_ui::Painter& painter, const vesk_ui::DrawCont
         draw_drag_card(painter, ctx.theme, {float(last_pointer_x_), float(last_pointer_y_)}, active_drag_->paths,
                        ctx.scale);
     draw_overlay(painter, ctx);
+    history_source_->draw(painter, ctx, bounds_);
     draw_status_bubble(painter, ctx);
     draw_search(painter, ctx);
 }

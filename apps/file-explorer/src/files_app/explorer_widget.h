@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "collab/availability_area.h"
+#include "collab/history_area.h"
 #include "command/area.h"
 #include "command/command.h"
 #include "fileops/archive_location.h"
@@ -34,6 +35,7 @@
 #include "vesk_ui/selection.h"
 #include "vesk_ui/widgets/status_bubble.h"
 #include "vesk_ui/sysdirs.h"
+#include "vesk_ui/history_mode.h"
 #include "vesk_ui/widget.h"
 
 #include "thumbnail/service.h"
@@ -69,7 +71,11 @@ struct ExplorerConfig {
     static ExplorerConfig defaults();
 };
 
-class FileExplorerWidget : public vesk_ui::Widget {
+// The program's history transport behind the toolkit's interface.
+std::shared_ptr<vesk_ui::history_mode::HistoryTransport> toolkit_transport(
+    std::shared_ptr<collab::HistoryTransport> transport);
+
+class FileExplorerWidget : public vesk_ui::Widget, public vesk_ui::history_mode::registration::HistoryProvider {
 public:
     // Loads `start` when given, else the default start location.
     explicit FileExplorerWidget(ExplorerConfig config, std::optional<std::string> start = std::nullopt);
@@ -252,6 +258,13 @@ public:
     void deliver_nearby_message(vesk_ui::nearby::Message message) override;
     const nearby_send::NearbyArea& nearby() const { return nearby_; }
     nearby_send::NearbyArea& nearby() { return nearby_; }
+    std::expected<vesk_ui::history_mode::registration::HistoryRegistration, std::string> history_registration()
+        override;
+    // The toolkit's history mode over the window (explorer_history.cpp).
+    const vesk_ui::history_mode::FileHistorySource& history_source() const { return *history_source_; }
+    bool open_history(std::optional<collab_types::Uuid> at = std::nullopt);
+    // Takes the history area's and the history mode's finished work.
+    bool poll_history();
 
 private:
     struct ArmedDrag {
@@ -346,6 +359,15 @@ private:
     bool show_properties();
     bool show_availability();
     vesk_ui::Rect bubble_box_;
+
+    // Version history (explorer_history.cpp).
+    static std::shared_ptr<vesk_ui::history_mode::FileHistorySource> make_history_source();
+    void follow_history_selection();
+    bool select_history_version(const std::optional<collab_types::Uuid>& record, const collab_types::Uuid& version);
+    std::optional<Ran> run_history(const command::Command& c);
+    bool history_pending() const;
+    bool handle_history_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx);
+    bool history_semantic_action(std::string_view node_id, vesk_ui::SemanticAction action);
 
     // Chrome (explorer_chrome.cpp): what the chrome area shows, and drops.
     void build_body();
@@ -485,6 +507,8 @@ private:
     bool share_job_started_by_door_ = false;  // its pickup ends the door's operation
     // The trusted people, loaded at start and again at every periodic poll.
     sharing::IdentitySource identities_;
+    collab::HistoryArea history_;
+    std::shared_ptr<vesk_ui::history_mode::FileHistorySource> history_source_ = make_history_source();
     // The toolbar, path bar and sidebar, placed around the body above.
     views::ChromeArea chrome_{channel_};
     SearchArea search_;

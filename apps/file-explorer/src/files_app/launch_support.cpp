@@ -59,6 +59,12 @@ std::string actor_label(const std::function<std::optional<std::string>(const cha
     return "files-" + hex.substr(0, 12);
 }
 
+const vesk_ui::launch::AppManifest& app_manifest() {
+    static const vesk_ui::launch::AppManifest manifest{"ex.vesk.file-explorer",
+                                                       {{2, "selected-file", "Selected file"}}};
+    return manifest;
+}
+
 std::expected<std::string, std::string> make_absolute(std::string_view arg, std::string_view cwd) {
     if (arg.empty()) return std::unexpected("cannot make an empty path absolute");
     std::string result;

@@ -11,7 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "vesk_ui/launch.h"
+
 namespace file_explorer::files_app {
+
+// The application's static manifest: its identifier and the history content
+// it shows ("selected-file", the read-only revision preview).
+const vesk_ui::launch::AppManifest& app_manifest();
 
 inline constexpr std::size_t kMaxShareLinkBytes = 16384;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "collab/availability.h"
+#include "collab/history_menu.h"
 #include "fileops/archive_location.h"
 #include "fileops/templates.h"
 #include "i18n/i18n.h"
@@ -55,6 +56,7 @@ void add_selection_part(const MenuContext& c, std::vector<MenuEntry>& out) {
     if (primary && primary->collab->availability)
         out.push_back(entry("files-availability-title-short", command::ShowAvailability{}));
     out.insert(out.end(), c.revoke_entries.begin(), c.revoke_entries.end());
+    if (primary) std::ranges::move(collab::history_menu_entries(*primary), std::back_inserter(out));
 }
 
 void add_folder_part(const MenuContext& c, std::vector<MenuEntry>& out) {

@@ -17,6 +17,7 @@ void FileExplorerWidget::open_sheet(Sheet sheet) {
     sheet_focused_ = true;
     sheet_pressed_ = false;
     sheet_button_ = std::make_unique<vesk_ui::widgets::Button>();
+    history_.sheet_opened();
     structure_dirty_ = redraw_ = true;
 }
 
@@ -25,6 +26,7 @@ void FileExplorerWidget::close_sheet() {
     sheet_focused_ = false;
     sheet_pressed_ = false;
     sheet_button_.reset();
+    history_.sheet_closed();
     structure_dirty_ = redraw_ = true;
 }
 

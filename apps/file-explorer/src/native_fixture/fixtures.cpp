@@ -6,6 +6,7 @@
 
 #include "fileops/archive_compress.h"
 #include "native_fixture/fixture_files.h"
+#include "native_fixture/history_fixture.h"
 #include "native_fixture/pictures.h"
 #include "native_fixture/workspace_fixtures.h"
 #include "vesk_ui/image_codec.h"
@@ -100,6 +101,7 @@ std::optional<std::string> prepare_fixture(const std::string& scene) {
     if (scene == "thumbnails") return thumbnails_fixture();
     if (scene == "sync") return sync_fixture();
     if (scene == "thumbnails-fs") return thumbnails_fs_fixture();
+    if (scene == "history") return history_fixture();
     return std::nullopt;
 }
 

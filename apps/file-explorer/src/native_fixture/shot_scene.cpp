@@ -1,11 +1,13 @@
 #include "native_fixture/shot_scene.h"
 
 #include <cstdlib>
+#include <thread>
 
 #include "files_app/explorer_widget.h"
 #include "fileops/paths.h"
 #include "native_fixture/decoders.h"
 #include "native_fixture/fixtures.h"
+#include "native_fixture/history_fixture.h"
 #include "vesk_ui/backend.h"
 #include "vesk_ui/offscreen.h"
 #include "vesk_ui/shot.h"
@@ -69,6 +71,20 @@ void open_scene_menus(FileExplorerWidget& root, const std::string& scene, vesk_u
     root.open_template_menu_beside(false);
 }
 
+// The history mode on the fixture's file at its first version, once the
+// panel has read what it shows (the reads run on workers).
+void open_scene_history(FileExplorerWidget& root) {
+    for (std::size_t i = 0; i < root.entries().size(); ++i)
+        if (root.entries()[i].name == "Launch brief.md") root.selection().select_only(i);
+    if (!root.open_history(collab_types::parse_uuid(kHistoryFirstVersion))) return;
+    const auto until = vesk_ui::Clock::now() + std::chrono::seconds(10);
+    while (vesk_ui::Clock::now() < until) {
+        root.poll_history();
+        if (!root.history_source().busy()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 }  // namespace
 
 std::expected<void, std::string> render_shot(const vesk_ui::launch::ShotRequest& request) {
@@ -96,6 +112,7 @@ std::expected<void, std::string> render_shot(const vesk_ui::launch::ShotRequest&
             root.thumbnails()->wait_idle(std::chrono::seconds(10));
         }
     }
+    if (request.scene == "history") open_scene_history(root);
     return vesk_ui::shot::render_png_to(root, size, *request.output);
 }
 

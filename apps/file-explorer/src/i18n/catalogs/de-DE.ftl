@@ -572,3 +572,22 @@ files-name-invalid = Geben Sie einen gültigen Datei- oder Ordnernamen ein
 files-search-title = Suche
 files-search-placeholder = Dateien, Orte und Konten suchen
 files-search-no-results = Keine Treffer
+
+# Versionsverlauf: das Verlaufsfenster und seine Wiederherstellung.
+files-history-loading = Versionsverlauf wird gelesen…
+files-history-empty = Für diese Datei sind noch keine Versionen verzeichnet
+files-history-read-failed = Der Versionsverlauf konnte nicht gelesen werden ({ $error })
+files-history-current-badge = Aktuell
+files-history-reviewing = Datei wird vor dem Wiederherstellen geprüft…
+files-history-restore-confirm = Diese Version wiederherstellen? Der aktuelle Inhalt bleibt im Verlauf.
+files-history-restore-confirm-button = Wiederherstellen
+files-history-cancel = Abbrechen
+files-history-restoring = Version wird wiederhergestellt…
+files-history-restore-unchanged = Diese Wiederherstellung wurde bereits angewendet; nichts hat sich geändert
+files-history-restore-recovering = Eine frühere Wiederherstellung dieser Datei wird noch abgeschlossen
+files-history-restore-review = Die Datei hat sich inzwischen geändert; wählen Sie die Version erneut
+files-history-restore-read-only = Diese Datei kann hier nicht wiederhergestellt werden
+files-history-restore-pending-writes = Lokale Änderungen werden noch gespeichert; versuchen Sie es gleich noch einmal
+files-history-restore-unavailable = Der Verlaufsdienst konnte diese Version nicht wiederherstellen
+files-history-keys = ↑ ↓ Version wählen · Eingabe wiederherstellen · Esc schließen
+files-history-close = Versionsverlauf schließen

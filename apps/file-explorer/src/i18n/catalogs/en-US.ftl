@@ -572,3 +572,22 @@ files-name-invalid = Enter a valid file or folder name
 files-search-title = Search
 files-search-placeholder = Search files, places and accounts
 files-search-no-results = No matches
+
+# Version history: the history mode's panel and its restore.
+files-history-loading = Reading the version history…
+files-history-empty = No versions are recorded for this file yet
+files-history-read-failed = The version history could not be read ({ $error })
+files-history-current-badge = Current
+files-history-reviewing = Checking the file before restoring…
+files-history-restore-confirm = Restore this version? The current content stays in the history.
+files-history-restore-confirm-button = Restore
+files-history-cancel = Cancel
+files-history-restoring = Restoring the version…
+files-history-restore-unchanged = This restore was already applied; nothing changed
+files-history-restore-recovering = An earlier restore of this file is still being recovered
+files-history-restore-review = The file changed meanwhile; choose the version again
+files-history-restore-read-only = This file cannot be restored from here
+files-history-restore-pending-writes = Local changes are still being saved; try again shortly
+files-history-restore-unavailable = The history service could not restore this version
+files-history-keys = ↑ ↓ choose a version · Enter restore · Esc close
+files-history-close = Close version history
