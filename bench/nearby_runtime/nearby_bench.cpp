@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const std::uint64_t big = small ? 64ull << 20 : 1ull << 30;
     const int files = small ? 2000 : 20000;
 
-    files_test::NearbyScratch scratch;
+    files_test::TempDir scratch;
     const std::string root = scratch.path();
     const std::string projection = root + "/trusted-identities.json";
     files_test::write_minted_projection(projection, {{1, "Ann", {{11, "Laptop", std::nullopt}, {12, "Desktop", std::nullopt}}}});

@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    files_test::NearbyScratch scratch_;
+    files_test::TempDir scratch_;
 };
 
 inline std::string random_bytes(std::size_t size, unsigned seed) {
@@ -118,6 +118,17 @@ inline std::string offer(NearbyRuntime& sender, NearbyRuntime& receiver, const s
 
 inline NearbyJson accept(NearbyRuntime& receiver, const std::string& transfer, bool remember = false) {
     return receiver.call({{"kind", "decide"}, {"transfer", transfer}, {"accept", destination_of(receiver)}, {"remember", remember}});
+}
+
+// Writes bytes to path, sends it, accepts it and returns the transfer id once
+// more than min_bytes arrived ("" when that did not happen).
+inline std::string under_way(NearbyRuntime& sender, NearbyRuntime& receiver, const std::string& path,
+                             const std::string& bytes, std::uint64_t min_bytes = 0) {
+    write_file(path, bytes);
+    const std::string id = offer(sender, receiver, path);
+    if (id.empty() || accept(receiver, id)["reply"] != "done") return "";
+    auto arrived = [&](const NearbyJson& t) { return t["id"] == id && t["completed"] > min_bytes; };
+    return receiver.wait_transfer(arrived).is_object() ? id : "";
 }
 
 }  // namespace nearby_test

@@ -44,8 +44,8 @@ TEST(NearbyTransfer, MovesAFileAndAFolderByteIdenticalOntoFreeNames) {
         ASSERT_TRUE(sent.is_object()) << laptop->log();
         EXPECT_EQ(sent["completed"], sent["total"]);
     }
-    EXPECT_EQ(read_file(desktop->inbox() + "/report.txt"), read_file(file));
-    EXPECT_EQ(tree_of(desktop->inbox() + "/album 2"), tree_of(folder));
+    EXPECT_TRUE(read_file(desktop->inbox() + "/report.txt") == read_file(file));
+    EXPECT_TRUE(tree_of(desktop->inbox() + "/album 2") == tree_of(folder));
     EXPECT_EQ(names_in(desktop->inbox()), (std::vector<std::string>{"album", "album 2", "report.txt"}));
     EXPECT_EQ(desktop->snapshot()["destinations"][0]["remembered"], true);
 }
@@ -83,11 +83,8 @@ TEST(NearbyTransfer, CancelMidSendStopsBothAndRemovesTheStaging) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
     auto desktop = world.runtime(kDesktop);
-    write_file(world.path("big.bin"), random_bytes(8 << 20, 3));
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), random_bytes(8 << 20, 3));
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     EXPECT_EQ(names_in(desktop->inbox()), std::vector<std::string>{".vesk-nearby-" + id});
     EXPECT_EQ(desktop->call({{"kind", "cancel"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 6)).is_object());
@@ -101,11 +98,8 @@ TEST(NearbyTransfer, ResumesAfterTheSenderWasKilled) {
     auto laptop = world.runtime(kLaptop, slow);
     auto desktop = world.runtime(kDesktop);
     const std::string bytes = random_bytes(4 << 20, 4);
-    write_file(world.path("big.bin"), bytes);
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), bytes, 1000000);
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 1000000; }).is_object());
     laptop->kill_now();
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
 
@@ -115,7 +109,7 @@ TEST(NearbyTransfer, ResumesAfterTheSenderWasKilled) {
     EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 4)).is_object()) << laptop->log();
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
-    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_TRUE(read_file(desktop->inbox() + "/big.bin") == bytes);
     EXPECT_NE(desktop->log().find("resuming big.bin at entry 0, byte "), std::string::npos) << desktop->log();
 }
 
@@ -124,18 +118,15 @@ TEST(NearbyTransfer, AStalledLinkFailsAndARetryResumes) {
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20, .stall_timeout_ms = 1000});
     auto desktop = world.runtime(kDesktop, {.stall_timeout_ms = 1000});
     const std::string bytes = random_bytes(3 << 20, 5);
-    write_file(world.path("big.bin"), bytes);
-    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("big.bin"), bytes);
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     ::kill(laptop->pid(), SIGSTOP);
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());
     ::kill(laptop->pid(), SIGCONT);
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
     EXPECT_EQ(laptop->call({{"kind", "retry"}, {"transfer", id}})["reply"], "done");
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
-    EXPECT_EQ(read_file(desktop->inbox() + "/big.bin"), bytes);
+    EXPECT_TRUE(read_file(desktop->inbox() + "/big.bin") == bytes);
     EXPECT_NE(desktop->log().find("the link stalled"), std::string::npos);
 }
 
@@ -143,11 +134,8 @@ TEST(NearbyTransfer, ASourceChangedMidSendFailsWithoutAFinalName) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
     auto desktop = world.runtime(kDesktop);
-    write_file(world.path("grows.bin"), random_bytes(3 << 20, 6));
-    const std::string id = offer(*laptop, *desktop, world.path("grows.bin"));
+    const std::string id = under_way(*laptop, *desktop, world.path("grows.bin"), random_bytes(3 << 20, 6));
     ASSERT_FALSE(id.empty());
-    accept(*desktop, id);
-    ASSERT_TRUE(desktop->wait_transfer([&](const NearbyJson& t) { return t["id"] == id && t["completed"] > 0; }).is_object());
     std::ofstream(world.path("grows.bin"), std::ios::app) << "more";
     EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object());
     EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object());

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "support/identity_mint.h"
+#include "support/scratch.h"
 
 #ifndef FILES_NEARBY_RUNTIME_BIN
 #error "link the test with files_use_nearby_runtime(target)"
@@ -38,26 +39,6 @@
 namespace files_test {
 
 using NearbyJson = nlohmann::json;
-
-// A temporary folder removed with everything in it.
-class NearbyScratch {
-public:
-    NearbyScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "files-nearby-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~NearbyScratch() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    NearbyScratch(const NearbyScratch&) = delete;
-    NearbyScratch& operator=(const NearbyScratch&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 struct NearbyOptions {
     std::uint64_t throttle_bytes_per_second = 0;
@@ -275,7 +256,7 @@ public:
     }
 
 private:
-    NearbyScratch scratch_;
+    TempDir scratch_;
     std::uint8_t tag_;
     std::string home_;
     pid_t pid_ = -1;

@@ -52,11 +52,6 @@ constexpr std::size_t kFinishedKept = 200;
 
 void log_line(const std::string& text) { std::fprintf(stderr, "vesk-nearby-runtime: %s\n", text.c_str()); }
 
-bool set_nonblocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 Id16 random_id() {
     Id16 id{};
     RAND_bytes(id.data(), static_cast<int>(id.size()));
@@ -685,7 +680,10 @@ struct Runtime {
             if (*entry_kind != "dir" && *entry_kind != "file")
                 return std::unexpected("the sender offered a " + *entry_kind + " entry");
             if (*index >= transfer.items) return std::unexpected(std::string("more entries than declared"));
-            if (*size > transfer.total - std::min(transfer.total, transfer.completed))
+            // A resumed file declares its whole size, part of which is staged.
+            const ResumePoint point = transfer.staging->resume_point();
+            const std::uint64_t staged = *index == point.entry ? std::min(point.offset, *size) : 0;
+            if (*size - staged > transfer.total - std::min(transfer.total, transfer.completed))
                 return std::unexpected(std::string("more bytes than declared"));
             return transfer.staging->begin_entry(*index, *path, *entry_kind == "dir", *size);
         }
