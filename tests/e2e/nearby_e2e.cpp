@@ -127,6 +127,28 @@ TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking
     EXPECT_TRUE(desktop.wait_status("Nearby Send completed: report.bin")) << desktop.status();
     EXPECT_TRUE(laptop.wait_status("Nearby Send completed: report.bin")) << laptop.status();
     EXPECT_EQ(read_all(arrived), payload);
+
+    // The same send as a long operation of the door: started, then ended
+    // by the runtime's reply.
+    json send_op;
+    for (const auto& r : laptop.program->request({{"op", "resources"}})["result"])
+        if (r.value("label", "") == "report.bin")
+            for (const auto& op : r["operations"])
+                if (op.value("name", "").starts_with("send-nearby-")) send_op = op, send_op["resource"] = r["id"];
+    ASSERT_TRUE(send_op.is_object());
+    const json started = laptop.program->request({{"op", "start"},
+                                                  {"action", "files.nearby-send"},
+                                                  {"class", 1},
+                                                  {"resource", send_op["resource"]},
+                                                  {"payload", send_op["payload"]}});
+    ASSERT_EQ(started["result"].value("outcome", ""), "started") << started.dump();
+    json done = nullptr;
+    for (int i = 0; i < 200 && done.is_null(); ++i) {
+        done = laptop.program->request({{"op", "completion"}, {"operation", started["result"]["id"]}})["result"];
+        if (done.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(done.is_object());
+    EXPECT_EQ(done.value("success", false), true) << done.dump();
 }
 
 TEST(NearbyE2E, WithoutARuntimeThePickerSaysNearbySendIsUnavailable) {

@@ -103,7 +103,9 @@ TEST(NearbyActions, InvocationsAreCheckedAgainstTheSnapshot) {
         ASSERT_TRUE(answer) << c.action;
         EXPECT_EQ(answer->failure, c.failure) << c.action << " " << c.payload;
         EXPECT_EQ(ch.take().size(), c.failure ? 0u : 1u) << c.action << " " << c.payload;
-        if (!c.failure) EXPECT_EQ(answer->status, c.status) << c.action << " " << c.payload;
+        if (!c.failure) {
+            EXPECT_EQ(answer->status, c.status) << c.action << " " << c.payload;
+        }
     }
     Channel ch;
     EXPECT_FALSE(ch.area.invoke("files.share-link", "null", scope));

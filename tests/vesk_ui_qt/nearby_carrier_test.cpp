@@ -86,14 +86,22 @@ private:
         }
         return false;
     }
+    // One connection after another: a link the runtime ended is dialled
+    // again by the next request.
     void serve() {
-        if (!wait_readable(listener_)) return;
-        const int fd = ::accept(listener_, nullptr, nullptr);
+        while (wait_readable(listener_)) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            serve_link(fd);
+            ::close(fd);
+        }
+    }
+    void serve_link(int fd) {
         std::string in;
         while (wait_readable(fd)) {
             char chunk[4096];
             const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
+            if (n <= 0) return;
             in.append(chunk, std::size_t(n));
             while (in.size() >= 4) {
                 const auto* b = reinterpret_cast<const unsigned char*>(in.data());
@@ -101,13 +109,9 @@ private:
                 if (in.size() < 4 + length) break;
                 const json request = json::parse(in.substr(4, length));
                 in.erase(0, 4 + length);
-                if (!answer(fd, request)) {
-                    ::close(fd);
-                    return;
-                }
+                if (!answer(fd, request)) return;
             }
         }
-        ::close(fd);
     }
     // False when the link is to end.
     bool answer(int fd, const json& request) {

@@ -125,8 +125,12 @@ void Driver::carry_nearby() {
 }
 
 void Driver::deliver_nearby(nearby::Message message) {
-    guarded("deliver_nearby_message", [&] {
-        root_->deliver_nearby_message(std::move(message));
+    guarded("deliver_nearby_message", [&] { root_->deliver_nearby_message(std::move(message)); });
+    finish_idle_work();
+}
+
+void Driver::finish_idle_work() {
+    guarded("build_layout", [&] {
         if (root_->take_structure_dirty()) {
             root_->build_layout();
             layout_dirty_ = true;
@@ -180,15 +184,7 @@ void Driver::wake() {
         root_->update(now);
     });
     carry_nearby();
-    guarded("sync", [&] {
-        if (root_->take_structure_dirty()) {
-            root_->build_layout();
-            layout_dirty_ = true;
-        }
-    });
-    if (layout_dirty_ || root_->needs_redraw()) request_frame();
-    schedule();
-    if (after_work_) after_work_();
+    finish_idle_work();
 }
 
 void Driver::schedule() {

@@ -78,6 +78,9 @@ private:
     // Takes the root's queued nearby requests and hands them to the carrier.
     void carry_nearby();
     void deliver_nearby(nearby::Message message);
+    // After work outside an event: rebuilds a dirty structure, asks for a
+    // frame when something changed, and schedules the next wake.
+    void finish_idle_work();
     // Runs widget code; an exception is reported and swallowed so that one
     // failing widget does not end the program.
     template <typename F>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
