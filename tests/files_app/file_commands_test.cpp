@@ -284,7 +284,7 @@ TEST_F(FileCommandsTest, EntryResourcesOfferWhatTheItemMenuOffers) {
             for (const auto& op : r->operations) out.push_back(op.name);
         return out;
     };
-    const std::vector<std::string> file_ops{"open", "rename", "properties", "copy", "cut", "trash", "compress"};
+    const std::vector<std::string> file_ops{"open", "rename", "properties", "copy", "cut", "trash", "send-nearby", "compress"};
     EXPECT_EQ(ops(work("a.txt")), file_ops);
     auto archive_ops = file_ops;
     archive_ops.push_back("extract");

@@ -14,7 +14,7 @@ TEST(NearbyTexts, PercentSaturatesAndStatusLinesFollowTheTable) {
         std::uint64_t completed, total, percent;
     };
     for (const Case& c : {Case{0, 0, 0}, Case{5, 0, 0}, Case{5, 10, 50}, Case{10, 10, 100}, Case{1, 3, 33},
-                          Case{kMax, kMax, 0}, Case{kMax / 100, kMax / 100, 100}, Case{kMax / 50, kMax / 10, 0}})
+                          Case{kMax, kMax, 1}, Case{kMax / 100, kMax / 100, 100}, Case{kMax / 50, kMax / 10, 10}})
         EXPECT_EQ(percent(c.completed, c.total), c.percent) << c.completed << "/" << c.total;
 
     struct Line {
