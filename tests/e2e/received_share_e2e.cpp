@@ -99,14 +99,14 @@ TEST(ReceivedShareE2E, DISABLED_AnAdmittedLinkOpensTheReceivedFileSelected) {
     EXPECT_EQ(shown_status(*window), "Received shared file");
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(ReceivedShareE2E, DISABLED_ARefusedLinkStillOpensTheWindowWithItsMessage) {
+TEST(ReceivedShareE2E, ARefusedLinkStillOpensTheWindowWithItsMessage) {
     ShareSetup setup;
     std::ofstream(setup.link_input) << "vesk://share/not-a-link\n";
     AutomatedProgram window(setup.args(), setup.env());
     ASSERT_TRUE(window.connected());
     window.request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
-    EXPECT_EQ(window.snapshot()["directory"], setup.home);
+    // The usual start: the first workspace root.
+    EXPECT_EQ(window.snapshot()["directory"], setup.root);
     EXPECT_EQ(shown_status(window), "Received-file service refused the link (InvalidLink)");
 }
 
