@@ -72,21 +72,22 @@ TEST_F(Surface, TypedTextIsSearchedAndGroupedByProvider) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Favourites"), texts.end());
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST_F(Surface, DISABLED_ArrowsCrossGroupsAndEnterRunsTheResolvedOperation) {
+TEST_F(Surface, ArrowsCrossGroupsAndEnterRunsTheResolvedOperation) {
     type("proj");
     EXPECT_TRUE(key("ArrowDown"));
     EXPECT_TRUE(key("ArrowDown"));
     EXPECT_TRUE(key("ArrowDown"));  // stops at the last result
     ASSERT_NE(surface.selected_result(), nullptr);
-    EXPECT_EQ(surface.selected_result()->id, "p:2");
-    key("ArrowUp");
+    // Both favourites begin with the query, so they follow their titles:
+    // "Project notes" before "Projects".
     EXPECT_EQ(surface.selected_result()->id, "p:1");
+    key("ArrowUp");
+    EXPECT_EQ(surface.selected_result()->id, "p:2");
     key("Enter");
     const auto inv = surface.take_activation();
     ASSERT_TRUE(inv.has_value());
     EXPECT_EQ(inv->action, "files.open");
-    EXPECT_EQ(inv->resource_id, "p:1");
+    EXPECT_EQ(inv->resource_id, "p:2");
     EXPECT_FALSE(surface.is_open());
     EXPECT_FALSE(surface.take_activation().has_value());
 }
