@@ -67,8 +67,7 @@ const json* search_surface(const json& tree) {
 
 }  // namespace
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(SearchEndToEnd, DISABLED_AFavouriteIsFoundOnceAddedAndGoneOnceRemoved) {
+TEST(SearchEndToEnd, AFavouriteIsFoundOnceAddedAndGoneOnceRemoved) {
     TempFolder sandbox, folder;
     const std::string place = folder.path + "/Résumé Straße";
     fs::create_directories(place);

@@ -126,6 +126,9 @@ std::string FileExplorerWidget::error_detail() const {
 }
 
 void FileExplorerWidget::build_layout() {
+    // Favourites change through several doors (commands, the sidebar's
+    // drops, the action door); the rebuild they all cause republishes them.
+    publish_places();
     build_body();
     build_chrome();
 }
