@@ -124,7 +124,8 @@ AutomatedProgram::AutomatedProgram(const std::vector<std::string>& args,
 AutomatedProgram::~AutomatedProgram() {
     if (fd_ >= 0) {
         const std::string quit = "{\"op\":\"quit\"}\n";
-        (void)!::write(fd_, quit.data(), quit.size());
+        // The program may have quit already; that is no reason to die of SIGPIPE.
+        (void)!::send(fd_, quit.data(), quit.size(), MSG_NOSIGNAL);
         ::close(fd_);
     }
     if (pid_ > 0) {
@@ -142,7 +143,7 @@ AutomatedProgram::~AutomatedProgram() {
 nlohmann::json AutomatedProgram::request(const nlohmann::json& req) {
     if (fd_ < 0) return {{"ok", false}, {"error", "not connected"}};
     const std::string line = req.dump() + "\n";
-    if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
         return {{"ok", false}, {"error", "write failed"}};
     while (buffer_.find('\n') == std::string::npos) {
         pollfd p{fd_, POLLIN, 0};

@@ -65,8 +65,7 @@ json reveal(AutomatedProgram& program, const std::string& id) {
                             {"payload", id}});
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(RecordsEndToEnd, DISABLED_ARecordOfEitherRootIsRevealedSelected) {
+TEST(RecordsEndToEnd, ARecordOfEitherRootIsRevealedSelected) {
     TmpfsFolder space;
     if (!space.takes_large_values()) GTEST_SKIP() << "no tmpfs at /dev/shm that takes large user attributes";
     const std::string paged = space.path + "/Paged", flat = space.path + "/Flat", home = space.path + "/home";
@@ -132,8 +131,7 @@ json search_records(AutomatedProgram& program, const std::string& query) {
     return out;
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(RecordsEndToEnd, DISABLED_ARewrittenIndexDropsOldEntriesOnceRead) {
+TEST(RecordsEndToEnd, ARewrittenIndexDropsOldEntriesOnceRead) {
     TmpfsFolder space;
     if (!space.takes_large_values()) GTEST_SKIP() << "no tmpfs at /dev/shm that takes large user attributes";
     const std::string root = space.path + "/Team", home = space.path + "/home";
@@ -162,8 +160,7 @@ TEST(RecordsEndToEnd, DISABLED_ARewrittenIndexDropsOldEntriesOnceRead) {
     program.request({{"op", "quit"}});
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(RecordsEndToEnd, DISABLED_PagesNamingEachOtherEndIdleWithTheStatus) {
+TEST(RecordsEndToEnd, PagesNamingEachOtherEndIdleWithTheStatus) {
     TmpfsFolder space;
     if (!space.takes_large_values()) GTEST_SKIP() << "no tmpfs at /dev/shm that takes large user attributes";
     const std::string root = space.path + "/Cycle", home = space.path + "/home";
