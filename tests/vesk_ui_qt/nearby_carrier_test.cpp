@@ -195,14 +195,23 @@ TEST(NearbyCarrier, EveryFaultEndsEachRequestWithOneChannelFailure) {
     struct Case {
         Runtime mode;
         const char* says;
+        // A runtime that drops the link may be caught reading the end or
+        // writing into it, whichever the carrier does first.
+        const char* or_says = nullptr;
     };
-    for (const Case& k : {Case{Runtime::Absent, "no nearby runtime at "}, Case{Runtime::Drops, "closed the link"},
+    for (const Case& k : {Case{Runtime::Absent, "no nearby runtime at "},
+                          Case{Runtime::Drops, "closed the link", "the link to the nearby runtime broke"},
                           Case{Runtime::Garbage, "malformed reply"}, Case{Runtime::Oversized, "a reply of 2130706432 bytes"},
                           Case{Runtime::Stalls, "did not answer within 0.4 s"}}) {
         with_runtime(k.mode, [&](test::DoorClient& c) {
             const json got = exchange(c, 2);
             ASSERT_EQ(got.size(), 2u) << k.says << got.dump();
-            for (const auto& m : got) EXPECT_NE(m.value("failure", "").find(k.says), std::string::npos) << m.dump();
+            for (const auto& m : got) {
+                const std::string failure = m.value("failure", "");
+                const bool named = failure.find(k.says) != std::string::npos ||
+                                   (k.or_says && failure.find(k.or_says) != std::string::npos);
+                EXPECT_TRUE(named) << m.dump();
+            }
             // Nothing more arrives for them, and the door still answers.
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             EXPECT_EQ(delivered(c).size(), 2u) << k.says;
