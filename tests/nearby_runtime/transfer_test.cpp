@@ -80,7 +80,7 @@ TEST(NearbyTransfer, UnansweredOffersLapseOnBothSides) {
 }
 
 // Disabled until it passes again: it fails since the areas came together in one window.
-TEST(NearbyTransfer, DISABLED_CancelMidSendStopsBothAndRemovesTheStaging) {
+TEST(NearbyTransfer, CancelMidSendStopsBothAndRemovesTheStaging) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop, {.throttle_bytes_per_second = 1 << 20});
     auto desktop = world.runtime(kDesktop);

@@ -42,6 +42,7 @@ constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kSendChunk = 1 << 18;
 // How much a link may hold unsent before the sender stops reading its file.
 constexpr std::size_t kSendWindow = 1 << 20;
+constexpr auto kDrainFor = std::chrono::seconds(2);
 // A local client that does not read its replies is dropped past this.
 constexpr std::size_t kClientBacklog = 64u << 20;
 constexpr auto kAnnounceEvery = milliseconds(1000);
@@ -142,6 +143,10 @@ struct Link {
     bool handshaken = false;
     bool want_write = false;
     bool closing = false;  // close once everything queued is written
+    // After our last word, what the peer still sends is read and dropped until it
+    // closes too: closing with unread bytes would reset the link, and the peer could
+    // lose that last word to the reset.
+    std::optional<Clock::time_point> draining_until;
     bool dead = false;
     FrameReader reader;
     std::string out;
@@ -954,6 +959,7 @@ struct Runtime {
     }
 
     void pump(Link& link) {
+        if (link.draining_until) return drain(link);
         if (link.connecting) {
             int error = 0;
             socklen_t size = sizeof error;
@@ -1044,9 +1050,22 @@ struct Runtime {
             link.out.erase(0, link.out_at);
             link.out_at = 0;
         }
-        if (link.closing && link.unsent() == 0) {
+        if (link.closing && link.unsent() == 0 && !link.draining_until) {
             SSL_shutdown(link.ssl);
+            ::shutdown(link.fd, SHUT_WR);
+            link.draining_until = Clock::now() + kDrainFor;
+        }
+    }
+
+    void drain(Link& link) {
+        char buffer[kReadChunk];
+        for (;;) {
+            const ssize_t n = ::recv(link.fd, buffer, sizeof buffer, 0);
+            if (n > 0) continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return;
             link.dead = true;
+            return;
         }
     }
 
@@ -1089,8 +1108,10 @@ struct Runtime {
                 cancel(*transfer, "lapse");
             }
         }
-        for (auto& [id, link] : links)
+        for (auto& [id, link] : links) {
             if (!link->handshaken && now - link->started > stall) lose(*link, "the handshake stalled");
+            if (link->draining_until && now > *link->draining_until) link->dead = true;
+        }
         if (now >= next_trust) {
             refresh_trust();
             next_trust = now + kTrustEvery;
@@ -1117,7 +1138,7 @@ struct Runtime {
                     Transfer* t = find_transfer(*link->transfer);
                     return t && !t->incoming && t->status == kSending && !t->all_sent;
                 }();
-                busy = busy || (sending && link->unsent() < kSendWindow) || SSL_pending(link->ssl) > 0;
+                busy = busy || (!link->draining_until && ((sending && link->unsent() < kSendWindow) || SSL_pending(link->ssl) > 0));
                 const bool write = link->connecting || link->want_write || link->unsent() > 0;
                 fds.push_back({link->fd, static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0});
                 link_ids.push_back(id);
