@@ -85,8 +85,7 @@ struct Device {
     json last_tree;
 };
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(NearbyE2E, DISABLED_ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking) {
+TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking) {
     files_test::TempDir world;
     const std::string announce = world.path() + "/announce";
     const std::string projection = world.path() + "/trusted-identities.json";

@@ -208,7 +208,9 @@ std::optional<vesk_ui::AccessNode> FileExplorerWidget::accessibility() const {
     } else if (load_error_) {
         root.value = i18n::tr_args("files-a11y-load-error", i18n::Args().text("error", *load_error_));
         root.flags |= vesk_ui::access_flags::error;
-    } else if (!entries_.empty()) {
+    } else if (!entries_.empty() || status_message_) {
+        // A message (a finished send, a refused drop) matters more than the
+        // empty folder the view already shows.
         root.value = status_text();
     } else {
         const auto trash = trash_files_folder();
