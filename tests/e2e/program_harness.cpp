@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -65,7 +66,8 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(stdio.out >= 0 ? stdio.out : null, 1);
-    ::dup2(stdio.err >= 0 ? stdio.err : null, 2);
+    // E2E_CHILD_STDERR=1 keeps the program's complaints on the test's stderr.
+    if (stdio.err >= 0 || !std::getenv("E2E_CHILD_STDERR")) ::dup2(stdio.err >= 0 ? stdio.err : null, 2);
     ::execve(FILES_PROGRAM, cargv.data(), cenv.data());
     ::_exit(127);
 }

@@ -21,7 +21,9 @@ struct RunResult {
 // Runs the program to its end with extra environment variables.
 RunResult run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
 
-// The program running with its automation door on a socket.
+// The program running with its automation door on a socket. It is killed
+// when the thread that constructed this exits, so construct it on the
+// test's own thread.
 class AutomatedProgram {
 public:
     AutomatedProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});

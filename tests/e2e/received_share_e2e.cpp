@@ -61,16 +61,9 @@ std::string shown_status(AutomatedProgram& program) {
     return pane ? pane->value("value", "") : "";
 }
 
-// Disabled until it passes again: it fails since the areas came together in one window.
-TEST(ReceivedShareE2E, DISABLED_AnAdmittedLinkOpensTheReceivedFileSelected) {
-    ShareSetup setup;
-    // The program reads the link from a pipe that only gets it once the
-    // service, started with the program, made it.
-    ASSERT_EQ(::mkfifo(setup.link_input.c_str(), 0600), 0);
-    const int writer = ::open(setup.link_input.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    auto program = std::async(std::launch::async, [&] { return std::make_unique<AutomatedProgram>(setup.args(), setup.env()); });
-
+// Makes a link on the share socket the service announces on the root and
+// writes it into the pipe the program reads; the error text, or "".
+std::string hand_over_link(const ShareSetup& setup, int writer) {
     std::string socket(4096, '\0');
     for (int i = 0; i < 400; ++i) {
         const ssize_t n = ::lgetxattr(setup.root.c_str(), "user.vesk.share-control", socket.data(), socket.size());
@@ -85,18 +78,35 @@ TEST(ReceivedShareE2E, DISABLED_AnAdmittedLinkOpensTheReceivedFileSelected) {
             .count()) + 3600000;
     namespace sh = file_explorer::sharing;
     auto link = sh::run_share_request(socket, sh::CreateLink{kRecord, sh::Permission::View, expiry, 1});
-    ASSERT_TRUE(link && std::holds_alternative<sh::ShareLink>(*link)) << (link ? "" : link.error());
+    if (!link) return link.error();
+    if (!std::holds_alternative<sh::ShareLink>(*link)) return "the service made no link";
     const std::string text = std::get<sh::ShareLink>(*link).text + "\r\n";
-    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(writer);
+    if (::write(writer, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "the pipe took no link";
+    return "";
+}
 
-    auto window = program.get();
-    ASSERT_TRUE(window->connected());
-    window->request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
-    const json snapshot = window->snapshot();
+TEST(ReceivedShareE2E, AnAdmittedLinkOpensTheReceivedFileSelected) {
+    ShareSetup setup;
+    // The program reads the link from a pipe that only gets it once the
+    // service, started with the program, made it. The program is started on
+    // this thread: it dies with the thread that started it.
+    ASSERT_EQ(::mkfifo(setup.link_input.c_str(), 0600), 0);
+    const int writer = ::open(setup.link_input.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    auto handed = std::async(std::launch::async, [&] {
+        std::string error = hand_over_link(setup, writer);
+        ::close(writer);
+        return error;
+    });
+    AutomatedProgram window(setup.args(), setup.env());
+    EXPECT_EQ(handed.get(), "");
+
+    ASSERT_TRUE(window.connected());
+    window.request({{"op", "wait_idle"}, {"timeout_ms", 5000}});
+    const json snapshot = window.snapshot();
     EXPECT_EQ(snapshot["directory"], setup.received);
     EXPECT_EQ(snapshot["selected_names"], json::array({"plan.txt"}));
-    EXPECT_EQ(shown_status(*window), "Received shared file");
+    EXPECT_EQ(shown_status(window), "Received shared file  ·  1 selected");
 }
 
 TEST(ReceivedShareE2E, ARefusedLinkStillOpensTheWindowWithItsMessage) {
