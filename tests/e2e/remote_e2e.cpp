@@ -125,4 +125,24 @@ TEST_F(RemoteE2e, RefusedCredentialsEndInTheSignInText) {
     EXPECT_EQ(statuses.get(*accounts::AccountId::from_text("wrong")), accounts::AccountSyncStatus::needs_authentication);
 }
 
+TEST_F(RemoteE2e, SearchFindsAnAccountAndItsResultOpensTheConnectionDetails) {
+    AutomatedProgram program({sandbox_.path}, env());
+    ASSERT_TRUE(program.connected());
+    const json found = program.request({{"op", "search"}, {"query", "cloud good"}})["result"];
+    const json* hit = nullptr;
+    for (const json& r : found)
+        if (r["provider"] == "files.remote-accounts" && r["title"] == "Cloud good") hit = &r;
+    ASSERT_NE(hit, nullptr) << found.dump();
+    EXPECT_EQ((*hit)["id"], "files.remote-account:" + hex("good"));
+    EXPECT_TRUE((*hit)["detail"].get<std::string>().starts_with("WebDAV")) << hit->dump();
+
+    const json answer =
+        program.request({{"op", "search_activate"}, {"id", (*hit)["id"]}, {"operation", "open-remote-account"}});
+    ASSERT_TRUE(answer["ok"].get<bool>()) << answer.dump();
+    const json tree = program.request({{"op", "accessibility"}})["result"];
+    const json* dialog = find_node(tree, [](const json& n) { return n.value("role", "") == "dialog"; });
+    ASSERT_NE(dialog, nullptr) << tree.dump();
+    EXPECT_NE(dialog->dump().find("Cloud good"), std::string::npos) << dialog->dump();
+}
+
 }  // namespace

@@ -99,6 +99,7 @@ void FileExplorerWidget::load(std::string path) {
     loading_ = false;
     step_records();
     ++load_generation_;
+    publish_remote_accounts();
     structure_dirty_ = true;
     redraw_ = true;
 }

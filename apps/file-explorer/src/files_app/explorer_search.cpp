@@ -3,6 +3,7 @@
 // surface that Primary + K opens over the window.
 #include "files_app/explorer_widget.h"
 #include "i18n/i18n.h"
+#include "remote/remote_account_search.h"
 #include "views/favorites/place_search.h"
 
 namespace file_explorer::files_app {
@@ -29,6 +30,16 @@ void FileExplorerWidget::publish_places() {
     views::publish_places(*catalogs.places, ++catalogs.places_generation, places);
     search_.published_places = places;
     search_.places_published = true;
+}
+
+// After each load, keyed by it: the accounts' stores are only read again
+// when one of their files changed.
+void FileExplorerWidget::publish_remote_accounts() {
+    if (search_.remote_accounts_load == load_generation_) return;
+    auto& catalogs = search_.catalogs;
+    catalogs.remote_accounts_generation = load_generation_;
+    remote::publish_remote_accounts(*catalogs.remote_accounts, load_generation_, remote_.accounts());
+    search_.remote_accounts_load = load_generation_;
 }
 
 void FileExplorerWidget::open_search() {

@@ -326,6 +326,7 @@ private:
     void hold_bubble(vesk_ui::Clock::time_point now);
     // Search (explorer_search.cpp).
     void publish_places();
+    void publish_remote_accounts();
     std::optional<bool> handle_search_event(const vesk_ui::Event& event, vesk_ui::EventContext& ctx);
     void run_search_activation();
     bool poll_search();
