@@ -9,10 +9,12 @@
 // far the process's peak resident size grew over the downloads: the body
 // goes to the file as it arrives, so it stays far below the 64 MiB bound.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -152,6 +154,29 @@ void BM_Download64MiB(benchmark::State& state) {
     state.counters["rss_growth_mib"] = static_cast<double>(peak_rss_kib() - before) / 1024.0;
 }
 BENCHMARK(BM_Download64MiB)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The client syncs the file before it gets its name, so that a crash never
+// leaves a named file with missing bytes; curl -o does not. Here curl's
+// file is synced as well, which is the same promise.
+void BM_Download64MiBSyncedPeer(benchmark::State& state) {
+    const std::string url = setup().servers.url(setup().servers.nginx, "/big.bin");
+    const std::string target = setup().scratch + "/big.bin";
+    compare(
+        state,
+        [&] {
+            auto c = client();
+            return remote::dav_download(c, url, setup().scratch).has_value();
+        },
+        [&] {
+            if (!curl({"-o", target, url})) return false;
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            return synced;
+        },
+        [&] { fs::remove(target); });
+}
+BENCHMARK(BM_Download64MiBSyncedPeer)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
