@@ -196,6 +196,8 @@ const std::vector<RemoteAccountSummary>& RemoteArea::accounts() {
     const std::pair<Stamp, Stamp> stamp{stamp_of(root / "accounts.json"), stamp_of(root / "status.json")};
     if (accounts_stamp_ != stamp || accounts_root_ != root) {
         accounts_ = list_remote_accounts(accounts::AccountStore::load(root), accounts::AccountSyncStatusStore::load(root));
+        account_resources_.clear();
+        for (const RemoteAccountSummary& account : accounts_) account_resources_.push_back(account_resource(account));
         accounts_stamp_ = stamp;
         accounts_root_ = root;
     }
@@ -203,8 +205,11 @@ const std::vector<RemoteAccountSummary>& RemoteArea::accounts() {
 }
 
 void RemoteArea::append_resources(std::vector<Resource>& out) {
-    for (const RemoteAccountSummary& account : accounts()) {
-        out.push_back(account_resource(account));
+    const auto& summaries = accounts();
+    out.reserve(out.size() + summaries.size());
+    for (std::size_t i = 0; i < summaries.size(); ++i) {
+        const RemoteAccountSummary& account = summaries[i];
+        out.push_back(account_resources_[i]);
         if (const auto* entries = listing(account.id))
             for (const DavEntry& entry : *entries) out.push_back(entry_resource(account, entry));
     }

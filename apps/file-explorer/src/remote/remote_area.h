@@ -146,6 +146,8 @@ private:
     std::optional<std::string> running_account_;
     std::map<std::string, std::vector<DavEntry>> listings_;
     std::vector<RemoteAccountSummary> accounts_;
+    // Built with the summaries: the door lists them at every `resources`.
+    std::vector<vesk_actions::Resource> account_resources_;
     std::optional<std::pair<Stamp, Stamp>> accounts_stamp_;
     std::filesystem::path accounts_root_;
     bool refreshing_ = false;
