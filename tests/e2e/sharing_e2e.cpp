@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "program_harness.h"
@@ -135,6 +136,21 @@ struct Door {
     }
 };
 
+// Every flow starts with the service and the program on its workspace.
+class SharingE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto started = world.service.start();
+        ASSERT_TRUE(started) << started.error();
+        door.emplace(world);
+        ASSERT_TRUE(door->program.connected());
+        door->idle();
+    }
+
+    ShareWorld world;
+    std::optional<Door> door;
+};
+
 const json* operation(const json& resource, const std::string& name) {
     if (!resource.contains("operations")) return nullptr;
     for (const json& op : resource["operations"])
@@ -142,13 +158,9 @@ const json* operation(const json& resource, const std::string& name) {
     return nullptr;
 }
 
-TEST(SharingE2E, AOneUseLinkEndsAsACompletedOperationWithTheLinkOnTheClipboard) {
-    ShareWorld setup;
-    ASSERT_TRUE(setup.service.start()) << "the share service did not start";
-    Door door(setup);
-    AutomatedProgram& program = door.program;
-    ASSERT_TRUE(program.connected());
-    const json entry = door.entry_resource("plan.txt");
+TEST_F(SharingE2E, AOneUseLinkEndsAsACompletedOperationWithTheLinkOnTheClipboard) {
+    AutomatedProgram& program = door->program;
+    const json entry = door->entry_resource("plan.txt");
     const json* link = operation(entry, "share-link");
     ASSERT_TRUE(link) << entry.dump();
     const json started = program.request({{"op", "start"}, {"action", (*link)["action"]}, {"class", 1},
@@ -169,28 +181,18 @@ TEST(SharingE2E, AOneUseLinkEndsAsACompletedOperationWithTheLinkOnTheClipboard) 
     EXPECT_TRUE(program.request({{"op", "completion"}, {"operation", id}})["result"].is_null());
 }
 
-TEST(SharingE2E, SharingWithAPersonFromTheMenuShowsTheGrantInTheSheet) {
-    ShareWorld setup;
-    ASSERT_TRUE(setup.service.start()) << "the share service did not start";
-    Door door(setup);
-    ASSERT_TRUE(door.program.connected());
-    door.idle();
-    ASSERT_TRUE(door.choose_in_item_menu("plan.txt", "Share with Ann")) << "no sharing entry in the item menu";
-    door.idle();
+TEST_F(SharingE2E, SharingWithAPersonFromTheMenuShowsTheGrantInTheSheet) {
+    ASSERT_TRUE(door->choose_in_item_menu("plan.txt", "Share with Ann")) << "no sharing entry in the item menu";
+    door->idle();
 
-    ASSERT_TRUE(door.open_sharing_sheet("plan.txt"));
-    EXPECT_NE(door.dialog().find("Ann · certified devices: Ann's laptop · can view · active · no expiry"),
+    ASSERT_TRUE(door->open_sharing_sheet("plan.txt"));
+    EXPECT_NE(door->dialog().find("Ann · certified devices: Ann's laptop · can view · active · no expiry"),
               std::string::npos)
-        << door.dialog();
+        << door->dialog();
 }
 
-TEST(SharingE2E, TheItemMenuOffersNineEntriesPerReachablePersonAndThirteenForLinks) {
-    ShareWorld setup;
-    ASSERT_TRUE(setup.service.start()) << "the share service did not start";
-    Door door(setup);
-    ASSERT_TRUE(door.program.connected());
-    door.idle();
-    door.open_item_menu("plan.txt");
+TEST_F(SharingE2E, TheItemMenuOffersNineEntriesPerReachablePersonAndThirteenForLinks) {
+    door->open_item_menu("plan.txt");
 
     std::vector<std::string> expected;
     const char* permissions[] = {"can view", "can edit"};
@@ -208,62 +210,52 @@ TEST(SharingE2E, TheItemMenuOffersNineEntriesPerReachablePersonAndThirteenForLin
     ASSERT_EQ(expected.size(), 3u * 9 + 13);
 
     // The sharing part follows Properties… and comes before the folder part.
-    const auto labels = door.menu_labels();
+    const auto labels = door->menu_labels();
     const auto properties = std::find(labels.begin(), labels.end(), "Properties…");
     ASSERT_NE(properties, labels.end()) << json(labels).dump();
     const std::vector<std::string> sharing(properties + 1, std::find(properties, labels.end(), "New Folder"));
     EXPECT_EQ(sharing, expected);
 }
 
-TEST(SharingE2E, ARevokedGrantIsRevokedAtTheServiceAndInTheSheet) {
-    ShareWorld setup;
-    ASSERT_TRUE(setup.service.start()) << "the share service did not start";
-    Door door(setup);
-    ASSERT_TRUE(door.program.connected());
-    door.idle();
-    ASSERT_TRUE(door.choose_in_item_menu("plan.txt", "Share with Ann"));
-    door.idle();
-    ASSERT_EQ(door.status(), "Shared with Ann; delivery completed");
+TEST_F(SharingE2E, ARevokedGrantIsRevokedAtTheServiceAndInTheSheet) {
+    ASSERT_TRUE(door->choose_in_item_menu("plan.txt", "Share with Ann"));
+    door->idle();
+    ASSERT_EQ(door->status(), "Shared with Ann; delivery completed");
 
-    ASSERT_TRUE(door.choose_in_item_menu("plan.txt", "Revoke access for Ann")) << json(door.menu_labels()).dump();
-    door.idle();
-    EXPECT_EQ(door.status(), "Access revoked; previously downloaded bytes cannot be recalled");
-    const json grants = setup.published_grants();
+    ASSERT_TRUE(door->choose_in_item_menu("plan.txt", "Revoke access for Ann")) << json(door->menu_labels()).dump();
+    door->idle();
+    EXPECT_EQ(door->status(), "Access revoked; previously downloaded bytes cannot be recalled");
+    const json grants = world.published_grants();
     ASSERT_EQ(grants.size(), 1u) << grants.dump();
     EXPECT_EQ(grants[0].value("status", ""), "revoked");
 
-    ASSERT_TRUE(door.open_sharing_sheet("plan.txt"));
-    const std::string sheet = door.dialog();
+    ASSERT_TRUE(door->open_sharing_sheet("plan.txt"));
+    const std::string sheet = door->dialog();
     EXPECT_NE(sheet.find("0 active grants"), std::string::npos) << sheet;
     EXPECT_NE(sheet.find("Ann · certified devices: Ann's laptop · can view · revoked · no expiry"), std::string::npos)
         << sheet;
     EXPECT_EQ(sheet.find("· active ·"), std::string::npos) << sheet;
-    door.program.key("Escape");
-    door.open_item_menu("plan.txt");
-    const auto labels = door.menu_labels();
+    door->program.key("Escape");
+    door->open_item_menu("plan.txt");
+    const auto labels = door->menu_labels();
     EXPECT_EQ(std::find(labels.begin(), labels.end(), "Revoke access for Ann"), labels.end());
 }
 
-TEST(SharingE2E, WhileTheServiceHoldsARequestTheWindowAnswersAndASecondShareWaits) {
-    ShareWorld setup;
-    ASSERT_TRUE(setup.service.start()) << "the share service did not start";
-    Door door(setup);
-    ASSERT_TRUE(door.program.connected());
-    door.idle();
-    setup.service.stall();
+TEST_F(SharingE2E, WhileTheServiceHoldsARequestTheWindowAnswersAndASecondShareWaits) {
+    world.service.stall();
 
-    ASSERT_TRUE(door.choose_in_item_menu("plan.txt", "Share with Ann"));
-    EXPECT_EQ(door.status(), "Sharing with Ann…");
-    const json snapshot = door.program.snapshot();
+    ASSERT_TRUE(door->choose_in_item_menu("plan.txt", "Share with Ann"));
+    EXPECT_EQ(door->status(), "Sharing with Ann…");
+    const json snapshot = door->program.snapshot();
     EXPECT_EQ(snapshot.value("entry_count", 0), 1) << snapshot.dump();
     EXPECT_EQ(snapshot.value("selected_names", json()), json::array({"plan.txt"})) << snapshot.dump();
-    ASSERT_TRUE(door.choose_in_item_menu("plan.txt", "Share with Bob"));
-    EXPECT_EQ(door.status(), "A sharing change is already in progress");
+    ASSERT_TRUE(door->choose_in_item_menu("plan.txt", "Share with Bob"));
+    EXPECT_EQ(door->status(), "A sharing change is already in progress");
 
-    setup.service.resume();
-    door.idle();
-    EXPECT_EQ(door.status(), "Shared with Ann; delivery completed");
-    const json grants = setup.published_grants();
+    world.service.resume();
+    door->idle();
+    EXPECT_EQ(door->status(), "Shared with Ann; delivery completed");
+    const json grants = world.published_grants();
     ASSERT_EQ(grants.size(), 1u) << grants.dump();
     EXPECT_EQ(grants[0]["subject"]["person"], json(files_test::identity_pair(1).public_key)) << grants.dump();
 }
