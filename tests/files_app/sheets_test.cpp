@@ -5,6 +5,7 @@
 
 #include "overlay_fixture.h"
 #include "vesk_ui/recording_painter.h"
+#include "vesk_ui/text.h"
 #include "vesk_ui/theme.h"
 #include "vesk_ui/widgets/button.h"
 
@@ -122,6 +123,41 @@ TEST(SheetAccess, TextsHaveTheRectanglesTheyAreDrawnIn) {
         EXPECT_FLOAT_EQ(node.rect.left, drawn->rect.left);
     }
     EXPECT_EQ(placed, 2u + 6u);  // title, summary and the six lines that fit
+}
+
+// A device line too long for the panel goes on over a second row, broken
+// between its fields and indented under its text; the panel grows for the
+// row, and the line's rectangle covers both.
+TEST(SheetDrawing, ALineTooLongForThePanelGoesOnOverAnIndentedRow) {
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    const Rect root = Rect::from_xywh(0, 0, 1200, 720);
+    Sheet sheet = sheet_with(1, false);
+    std::string line = "Laptop";
+    for (int field = 0; vesk_ui::text_renderer().measure(line, theme.body).width < 700; ++field)
+        line += " \xC2\xB7 field " + std::to_string(field);
+    sheet.lines.push_back(line);
+    sheet.lines.push_back("last");
+
+    const auto rows = files_app::sheet_rows(sheet, 586, theme.body);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].line, 1u);
+    EXPECT_TRUE(rows[2].continued);
+    EXPECT_TRUE(rows[2].text.starts_with("field ")) << rows[2].text;
+    EXPECT_EQ(rows[1].text + " \xC2\xB7 " + rows[2].text, line);
+    EXPECT_FLOAT_EQ(files_app::sheet_panel_rect(sheet, root).height(), 116 + 27 * 4);
+
+    vesk_ui::RecordingPainter p;
+    vesk_ui::widgets::Button button;
+    files_app::draw_sheet(p, {theme, {}, 1.0f}, sheet, root, button, false);
+    const auto* first = p.find_text(rows[1].text);
+    const auto* second = p.find_text(rows[2].text);
+    ASSERT_TRUE(first && second);
+    EXPECT_FLOAT_EQ(second->rect.left, first->rect.left + 12);
+    EXPECT_FLOAT_EQ(second->rect.top, first->rect.top + 27);
+    const vesk_ui::AccessNode dialog = files_app::sheet_access_node(sheet, root, true);
+    EXPECT_EQ(dialog.children[3].label, line);
+    EXPECT_FLOAT_EQ(dialog.children[3].rect.top, first->rect.top);
+    EXPECT_FLOAT_EQ(dialog.children[3].rect.bottom, second->rect.bottom);
 }
 
 // A long listing scrolls through every line; the drawn lines and the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vesk_ui/recording_painter.h"
 #include "vesk_ui/theme.h"
 #include "vesk_ui/widgets/context_menu.h"
@@ -278,6 +280,40 @@ TEST(ContextMenu, ATallerMenuThanTheWindowIsCutToItAndScrolls) {
     EXPECT_TRUE(p.balanced());
     EXPECT_TRUE(p.find_text("Entry 0"));
     EXPECT_FALSE(p.find_text("Entry 100"));
+}
+
+// A menu cut to the window shows where in its rows it is; one that fits
+// shows nothing.
+TEST(ContextMenu, AScrollingMenuDrawsAThumbThatFollowsItsRows) {
+    ContextMenu m;
+    for (int i = 0; i < 60; ++i) m.push(item("Entry " + std::to_string(i)));
+    m.set_viewport(Rect::from_xywh(0, 0, 800, 600));
+    m.open_at(100, 300);
+    m.apply_layout(kBox);
+    const auto top = m.scroll_thumb();
+    ASSERT_TRUE(top);
+    EXPECT_FLOAT_EQ(top->top, m.menu_rect().top + ContextMenu::padding);
+    // 600 of the 1812 units of rows are shown.
+    EXPECT_NEAR(top->height(), (600 - 2 * ContextMenu::padding) * 600 / (60 * ContextMenu::row_height + 12), 0.01);
+    EXPECT_LE(top->right, m.menu_rect().right);
+    RecordingPainter p;
+    m.draw(p, {Theme::dark(), Clock::time_point{}, 1.0f});
+    const bool drawn = std::any_of(p.ops().begin(), p.ops().end(), [&](const PaintOp& op) {
+        return op.kind == PaintOp::Kind::FillRoundedRect && op.rect == *top;
+    });
+    EXPECT_TRUE(drawn);
+
+    EventContext keys;
+    m.handle_event(key("End"), keys);
+    const auto end = m.scroll_thumb();
+    ASSERT_TRUE(end);
+    EXPECT_FLOAT_EQ(end->bottom, m.menu_rect().bottom - ContextMenu::padding);
+
+    ContextMenu fits = sample_menu();
+    fits.set_viewport(Rect::from_xywh(0, 0, 800, 600));
+    fits.open_at(20, 20);
+    fits.apply_layout(kBox);
+    EXPECT_FALSE(fits.scroll_thumb());
 }
 
 TEST(ContextMenu, AMenuThatFitsDoesNotScroll) {

@@ -140,6 +140,13 @@ bool ContextMenu::scroll_by(float dy) {
     return true;
 }
 
+std::optional<Rect> ContextMenu::scroll_thumb() const {
+    if (!open_ || max_scroll() <= 0) return std::nullopt;
+    const float track_top = bounds_.top + padding, track = bounds_.height() - 2 * padding;
+    const float length = std::min(track, std::max(24.0f, track * bounds_.height() / content_height_));
+    return Rect::from_xywh(bounds_.right - 7, track_top + (track - length) * scroll_ / max_scroll(), 3, length);
+}
+
 // Brings row `i` inside the menu's surface, padding included.
 void ContextMenu::reveal(std::size_t i) {
     if (i >= rows_.size()) return;
@@ -301,6 +308,7 @@ void ContextMenu::draw(Painter& painter, const DrawContext& ctx) {
         const Rect label_box{label_left, row.top, std::max(label_left, label_right), row.bottom};
         text.draw_text(painter, label_box, text.elide(item.label, t.body, label_box.width()), t.body, fg);
     }
+    if (const auto thumb = scroll_thumb()) painter.fill_rounded_rect(*thumb, 1.5f, t.text_secondary.with_alpha(0.5f));
     if (scrolls) painter.pop_clip();
 }
 

@@ -41,8 +41,8 @@ struct Sheet {
     std::string summary;
     std::vector<std::string> lines;
     std::optional<SheetAction> action;
-    // The first line shown: a sheet with more lines than its panel holds
-    // scrolls them.
+    // The first row shown: a sheet with more rows than its panel holds
+    // scrolls them (a line too long for one row takes several).
     std::size_t first_line = 0;
 
     bool operator==(const Sheet&) const = default;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 #include "fileops/paths.h"
 #include "fileops/text.h"
@@ -28,16 +29,71 @@ constexpr float kLineTop = 88;      // first detail line below the panel top
 constexpr float kLineStep = 27;
 constexpr float kLineRoom = 26;     // a line is drawn while its top is this far above the bottom
 constexpr float kCloseGlyph = 18;   // the glyph inside its 28-unit square
+constexpr float kLineLeft = 38;     // line text from the panel's left side
+constexpr float kWrapIndent = 12;   // a long line's further rows, under its text
+constexpr std::size_t kRowsPerLine = 3;
+
+float panel_width(const Rect& root) { return std::clamp(root.width(), 320.0f, 680.0f) - 32; }
+float row_width(float panel_width) { return panel_width - 62; }
+
+float text_width(std::string_view text, const vesk_ui::FontSpec& font) {
+    return vesk_ui::text_renderer().measure(std::string(text), font).width;
+}
+
+struct Break {
+    std::size_t end;   // where the row's text ends
+    std::size_t next;  // where the next row's text starts
+};
+
+// Where a line too wide for `width` breaks: after the last field (the texts
+// between " · ") that fits, else after the last word that fits; none when
+// not even the first word fits.
+std::optional<Break> break_line(std::string_view text, float width, const vesk_ui::FontSpec& font) {
+    constexpr std::string_view kDot = "\xC2\xB7";
+    std::optional<Break> field, word;
+    for (std::size_t p = text.find(' '); p != std::string_view::npos; p = text.find(' ', p + 1)) {
+        if (text.substr(p + 1, kDot.size()) == kDot) continue;  // never start a row with the dot
+        const bool after_dot = p >= 3 && text.substr(p - 3, 3) == " \xC2\xB7";
+        const std::size_t end = after_dot ? p - 3 : p;
+        if (text_width(text.substr(0, end), font) > width) break;
+        (after_dot ? field : word) = Break{end, p + 1};
+    }
+    return field ? field : word;
+}
+
+}  // namespace
+
+std::vector<SheetRow> sheet_rows(const Sheet& sheet, float width, const vesk_ui::FontSpec& font) {
+    std::vector<SheetRow> rows;
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
+        std::string_view rest = sheet.lines[i];
+        for (std::size_t k = 0;; ++k) {
+            const float room = k == 0 ? width : width - kWrapIndent;
+            const auto cut = k + 1 < kRowsPerLine && text_width(rest, font) > room ? break_line(rest, room, font)
+                                                                                  : std::nullopt;
+            rows.push_back({i, std::string(cut ? rest.substr(0, cut->end) : rest), k > 0});
+            if (!cut) break;
+            rest = rest.substr(cut->next);
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+std::vector<SheetRow> panel_rows(const Sheet& sheet, const Rect& panel) {
+    return sheet_rows(sheet, row_width(panel.width()), vesk_ui::Theme::dark().body);
+}
 
 }  // namespace
 
 // --- geometry ------------------------------------------------------------
 
 Rect sheet_panel_rect(const Sheet& sheet, const Rect& root) {
-    const std::size_t n = sheet.lines.size();
+    const float width = panel_width(root);
+    const std::size_t n = sheet_rows(sheet, row_width(width), vesk_ui::Theme::dark().body).size();
     float content = n == 0 ? 143.0f : 116.0f + 27.0f * float(std::min(n, kSheetMaxLines));
     if (sheet.action) content += 58;
-    const float width = std::clamp(root.width(), 320.0f, 680.0f) - 32;
     // The window limits the height, but never below 180; a sheet that fits
     // keeps its own height.
     const float room = root.height() - 32;
@@ -66,7 +122,7 @@ Rect sheet_summary_rect(const Rect& panel, const vesk_ui::Theme& theme) {
 std::optional<Rect> sheet_line_rect(const Rect& panel, std::size_t i, const vesk_ui::Theme& theme) {
     const float top = panel.top + kLineTop + kLineStep * float(i);
     if (i >= kSheetMaxLines || top > panel.bottom - kLineRoom) return std::nullopt;
-    return Rect::from_xywh(panel.left + 38, top, panel.width() - 62, line_height(theme.body));
+    return Rect::from_xywh(panel.left + kLineLeft, top, row_width(panel.width()), line_height(theme.body));
 }
 
 Rect close_icon_rect(const Rect& panel) { return Rect::from_xywh(panel.right - 42, panel.top + 12, 28, 28); }
@@ -96,15 +152,17 @@ SheetResponse sheet_response(const Sheet& sheet, const Rect& root, const vesk_ui
 std::size_t sheet_visible_lines(const Sheet& sheet, const Rect& root) {
     const Rect panel = sheet_panel_rect(sheet, root);
     const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    const std::size_t rows = panel_rows(sheet, panel).size();
     std::size_t shown = 0;
-    while (shown < sheet.lines.size() && sheet_line_rect(panel, shown, theme)) ++shown;
+    while (shown < rows && sheet_line_rect(panel, shown, theme)) ++shown;
     return shown;
 }
 
 bool scroll_sheet(Sheet& sheet, const Rect& root, const vesk_ui::Event& event) {
     const std::size_t shown = sheet_visible_lines(sheet, root);
-    if (shown == 0 || sheet.lines.size() <= shown) return false;
-    const std::size_t last = sheet.lines.size() - shown;
+    const std::size_t rows = panel_rows(sheet, sheet_panel_rect(sheet, root)).size();
+    if (shown == 0 || rows <= shown) return false;
+    const std::size_t last = rows - shown;
     const auto down = [&](std::size_t n) { return std::min(last, sheet.first_line + n); };
     const auto up = [&](std::size_t n) { return sheet.first_line > n ? sheet.first_line - n : 0; };
     std::size_t first = sheet.first_line;
@@ -146,18 +204,22 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
         if (rule < panel.bottom - kLineRoom)
             vesk_ui::chrome::draw_hairline(painter, {left, rule}, {panel.right - kInset, rule}, t.border, ctx.scale);
     }
+    const std::vector<SheetRow> rows = panel_rows(sheet, panel);
     std::size_t shown = 0;
-    for (std::size_t i = sheet.first_line; i < sheet.lines.size(); ++i, ++shown) {
-        const auto line = sheet_line_rect(panel, shown, t);
+    for (std::size_t i = sheet.first_line; i < rows.size(); ++i, ++shown) {
+        auto line = sheet_line_rect(panel, shown, t);
         if (!line) break;
-        painter.fill_rounded_rect(Rect::from_xywh(left, line->top + 5, 5, 5), 2.5f, t.accent_a.with_alpha(0.85f));
-        text.draw_text(painter, *line, text.elide(sheet.lines[i], t.body, line->width()), t.body, t.text_primary);
+        if (rows[i].continued)
+            line->left += kWrapIndent;
+        else
+            painter.fill_rounded_rect(Rect::from_xywh(left, line->top + 5, 5, 5), 2.5f, t.accent_a.with_alpha(0.85f));
+        text.draw_text(painter, *line, text.elide(rows[i].text, t.body, line->width()), t.body, t.text_primary);
     }
     // A sheet holding more lines than it shows marks where in them it is.
-    if (shown > 0 && shown < sheet.lines.size()) {
+    if (shown > 0 && shown < rows.size()) {
         const Rect first = *sheet_line_rect(panel, 0, t);
         const float track_top = first.top, track = first.top + kLineStep * float(shown) - kLineStep / 2 - track_top;
-        const float total = float(sheet.lines.size());
+        const float total = float(rows.size());
         const Rect thumb = Rect::from_xywh(panel.right - 14, track_top + track * float(sheet.first_line) / total, 4,
                                            std::max(12.0f, track * float(shown) / total));
         painter.fill_rounded_rect(thumb, 2, t.text_secondary.with_alpha(0.5f));
@@ -204,10 +266,17 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool
     const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
     dialog.children.push_back(child(vesk_ui::Role::Heading, sheet.title, sheet_title_rect(panel, theme)));
     dialog.children.push_back(child(vesk_ui::Role::Text, sheet.summary, sheet_summary_rect(panel, theme)));
-    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
-        const auto shown = i >= sheet.first_line ? sheet_line_rect(panel, i - sheet.first_line, theme) : std::nullopt;
-        dialog.children.push_back(child(vesk_ui::Role::Text, sheet.lines[i], shown.value_or(Rect{})));
+    // A line's rectangle covers the rows of it that are shown.
+    std::vector<Rect> shown(sheet.lines.size());
+    const std::vector<SheetRow> rows = panel_rows(sheet, panel);
+    for (std::size_t r = sheet.first_line; r < rows.size(); ++r) {
+        const auto row = sheet_line_rect(panel, r - sheet.first_line, theme);
+        if (!row) break;
+        Rect& line = shown[rows[r].line];
+        line = line.valid() ? Rect{line.left, line.top, line.right, row->bottom} : *row;
     }
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i)
+        dialog.children.push_back(child(vesk_ui::Role::Text, sheet.lines[i], shown[i]));
     if (sheet.action) {
         auto button = child(vesk_ui::Role::Button, sheet.action->label());
         button.description = sheet.action->detail();

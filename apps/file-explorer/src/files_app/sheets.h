@@ -18,6 +18,7 @@
 namespace vesk_ui {
 class Painter;
 struct DrawContext;
+struct FontSpec;
 struct Theme;
 struct Event;
 namespace widgets {
@@ -53,9 +54,19 @@ enum class SheetResponse : std::uint8_t { None, Close, Confirm };
 // the sheet and does nothing.
 SheetResponse sheet_response(const Sheet& sheet, const vesk_ui::Rect& root, const vesk_ui::Event& event, bool pressed);
 
-// How many lines the panel shows at once.
+// A sheet's detail lines as drawn: a line too wide for the panel goes on
+// over further rows, indented under its text, broken after a " · " field
+// where one fits; a line takes at most three rows, the last one elided.
+struct SheetRow {
+    std::size_t line = 0;
+    std::string text;
+    bool continued = false;  // not the line's first row
+};
+std::vector<SheetRow> sheet_rows(const Sheet& sheet, float width, const vesk_ui::FontSpec& font);
+
+// How many rows the panel shows at once.
 std::size_t sheet_visible_lines(const Sheet& sheet, const vesk_ui::Rect& root);
-// Moves the lines of a sheet that holds more than it shows: the wheel,
+// Moves the rows of a sheet that holds more than it shows: the wheel,
 // the arrow keys, Page Up and Page Down, Home and End. True when they moved.
 bool scroll_sheet(Sheet& sheet, const vesk_ui::Rect& root, const vesk_ui::Event& event);
 

@@ -74,6 +74,9 @@ public:
     float max_scroll() const { return std::max(0.0f, content_height_ - bounds_.height()); }
     // Scrolls by `dy` units (positive: towards the end), within the rows.
     bool scroll_by(float dy);
+    // The thumb drawn at the right edge of a menu that scrolls: its length
+    // is the share of the rows shown, its place how far they are scrolled.
+    std::optional<Rect> scroll_thumb() const;
 
     // --- widget -----------------------------------------------------------
     // The menu's own size, at most the size offered.
