@@ -48,10 +48,12 @@ struct Result {
 Result move(NearbyRuntime& sender, NearbyRuntime& receiver, const std::string& path) {
     Result result;
     const auto start = Clock::now();
-    sender.call({{"kind", "send"}, {"path", path}, {"device", receiver.device_id()}});
+    const NearbyJson sent = sender.call({{"kind", "send"}, {"path", path}, {"device", receiver.device_id()}});
+    if (sent.value("reply", "") != "queued") std::fprintf(stderr, "the send was refused: %s\n", sent.dump().c_str());
     std::string id;
     while (id.empty() && seconds_since(start) < 60) {
-        for (const auto& t : receiver.snapshot()["transfers"])
+        const NearbyJson shot = receiver.snapshot();
+        for (const auto& t : shot["transfers"])
             if (t["status"] == 1) id = t["id"].get<std::string>();
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
