@@ -179,6 +179,41 @@ TEST(NearbyClient, AFailureOpensTheRetrySheetButNotOverAnOpenOffer) {
     EXPECT_EQ(fx.status, "Nearby Send failed: file-5.txt · retry available");
 }
 
+TEST(NearbyClient, ASheetOutlivesItsQuestionOnceTheTransferMovesOn) {
+    struct Case {
+        const char* what;
+        NearbyTransferStatus opened;  // the transfer the sheet was opened for
+        std::vector<NearbyTransferStatus> later;
+        bool outlived;
+    };
+    const std::vector<Case> cases = {
+        {"offer still waiting", transfer(1, 1, true), {transfer(1, 1, true)}, false},
+        {"offer declined at the door", transfer(1, 1, true), {transfer(1, 6, true)}, true},
+        {"offer accepted elsewhere", transfer(1, 1, true), {transfer(1, 3, true)}, true},
+        {"offer gone", transfer(1, 1, true), {}, true},
+        {"failure still failed", transfer(2, 5), {transfer(2, 5)}, false},
+        {"failure retried at the door", transfer(2, 5), {transfer(2, 2)}, true},
+        {"failure cancelled", transfer(2, 5), {transfer(2, 6)}, true},
+        {"failure gone", transfer(2, 5), {}, false},
+    };
+    for (const auto& c : cases) {
+        Channel ch;
+        const auto opened = ch.poll(snapshot({c.opened})).sheet;
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_FALSE(ch.area.outlived(opened)) << c.what;
+        ch.offer_sheet_open = ch.area.is_offer_sheet(opened);
+        ch.poll(snapshot(c.later));
+        EXPECT_EQ(ch.area.outlived(opened), c.outlived) << c.what;
+    }
+    // Sheets of other areas are never the nearby area's to close.
+    Channel ch;
+    ch.poll(snapshot({transfer(2, 6)}));
+    command::Sheet other;
+    other.title = "Properties";
+    EXPECT_FALSE(ch.area.outlived(other));
+    EXPECT_FALSE(ch.area.outlived(std::nullopt));
+}
+
 TEST(NearbyClient, PickerNeedsOneItemAndAvailableDevices) {
     const std::vector<model::FileEntry> entries{file_entry("/home/u/a.txt"), file_entry("/home/u/b.txt")};
     Channel ch;
