@@ -363,7 +363,10 @@ TEST(NearbyE2E, DISABLED_RendersTheOverlays) {
     const json entry = laptop.entry(name);
     laptop.program->request(
         {{"op", "invoke"}, {"action", "files.entry-command"}, {"class", 2}, {"resource", entry["id"]}, {"payload", "send-nearby"}});
-    ASSERT_TRUE(laptop.wait_node([](const json& n) { return n.value("role", "") == "menu_item"; }, 10));
+    // The item menu stays until the picker replaces it.
+    ASSERT_TRUE(laptop.wait_node([](const json& n) {
+        return n.value("role", "") == "menu_item" && n.value("label", "").find("Desktop") != std::string::npos;
+    }, 10));
     laptop.render(prefix + "device-picker.png");
     laptop.program->key("Escape");
     for (const auto& op : entry["operations"])

@@ -146,6 +146,11 @@ TEST(NearbyClient, OfferSheetContentsWithAndWithoutDestinations) {
     EXPECT_EQ(fx.sheet->action->kind, command::SheetActionKind::ChooseNearbyDestination);
     EXPECT_EQ(fx.sheet->action->transfer, hex(4));
 
+    Channel single;
+    fx = single.poll(snapshot({transfer(4, 0, true, 0, 1)}));
+    ASSERT_TRUE(fx.sheet);
+    EXPECT_EQ(fx.sheet->lines[1], "Choose from 1 approved destination.");
+
     Channel bare;
     fx = bare.poll(snapshot({transfer(4, 0, true, 0, kMax)}, {}));
     ASSERT_TRUE(fx.sheet);
