@@ -153,6 +153,12 @@ struct Device {
     bool under_way(const std::string& name) {
         return runtime.wait_transfer([&](const json& t) { return t["name"] == name && t["completed"] > 0; }).is_object();
     }
+    // Invokes the operation `name` of the transfer labelled `label`; the
+    // door's answer, or an empty object when the operation never appeared.
+    json run_transfer_operation(const std::string& label, const std::string& name) {
+        const json op = transfer_operation(label, name);
+        return op.is_object() ? invoke(op) : json::object();
+    }
     json invoke(const json& op) {
         return program->request({{"op", "invoke"},
                                  {"action", op["action"]},
@@ -184,6 +190,14 @@ void meet(Device& laptop, Device& desktop) {
     ASSERT_TRUE(desktop.runtime.wait_available(laptop.runtime.device_id()));
     laptop.open_window();
     desktop.open_window();
+}
+
+// The Laptop sends `name` through its picker; the Desktop saves it into its
+// Inbox from the offer sheet.
+void send_and_save(Device& laptop, Device& desktop, const std::string& name) {
+    ASSERT_TRUE(laptop.send_through_picker(name, "Desktop")) << laptop.last_tree.dump();
+    ASSERT_TRUE(desktop.wait_dialog("Nearby Send from Laptop")) << desktop.last_tree.dump();
+    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
 }
 
 bool same_tree(const std::string& a, const std::string& b) {
@@ -257,9 +271,7 @@ TEST(NearbyE2E, AFolderSentOntoATakenNameArrivesUnderTheNextFreeName) {
     std::ofstream(taken + "/mine.txt") << "the Desktop's own";
     meet(laptop, desktop);
 
-    ASSERT_TRUE(laptop.send_through_picker("Photos", "Desktop")) << laptop.last_tree.dump();
-    ASSERT_TRUE(desktop.wait_dialog("Nearby Send from Laptop")) << desktop.last_tree.dump();
-    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "Photos"));
 
     EXPECT_TRUE(desktop.wait_status("Nearby Send completed: Photos")) << desktop.status();
     EXPECT_TRUE(laptop.wait_status("Nearby Send completed: Photos")) << laptop.status();
@@ -296,13 +308,9 @@ TEST(NearbyE2E, CancellingMidSendEndsBothSidesAndLeavesNoStaging) {
     std::ofstream(laptop.documents + "/big.bin", std::ios::binary) << random_bytes(4 << 20, 3);
     meet(laptop, desktop);
 
-    ASSERT_TRUE(laptop.send_through_picker("big.bin", "Desktop")) << laptop.last_tree.dump();
-    ASSERT_TRUE(desktop.wait_dialog("Nearby Send from Laptop")) << desktop.last_tree.dump();
-    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "big.bin"));
     ASSERT_TRUE(desktop.under_way("big.bin"));
-    const json cancel = laptop.transfer_operation("big.bin", "cancel");
-    ASSERT_TRUE(cancel.is_object());
-    const json answer = laptop.invoke(cancel);
+    const json answer = laptop.run_transfer_operation("big.bin", "cancel");
     EXPECT_EQ(answer.value("result", ""), "success") << answer.dump();
 
     EXPECT_TRUE(laptop.wait_status("Nearby Send cancelled: big.bin")) << laptop.status();
@@ -318,18 +326,14 @@ TEST(NearbyE2E, AStalledSendShowsTheFailureSheetAndARetryBringsTheWholeFile) {
     std::ofstream(laptop.documents + "/big.bin", std::ios::binary) << payload;
     meet(laptop, desktop);
 
-    ASSERT_TRUE(laptop.send_through_picker("big.bin", "Desktop")) << laptop.last_tree.dump();
-    ASSERT_TRUE(desktop.wait_dialog("Nearby Send from Laptop")) << desktop.last_tree.dump();
-    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "big.bin"));
     ASSERT_TRUE(desktop.under_way("big.bin"));
     ::kill(laptop.runtime.pid(), SIGSTOP);
     EXPECT_TRUE(desktop.wait_dialog("Nearby Send failed")) << desktop.last_tree.dump();
     ::kill(laptop.runtime.pid(), SIGCONT);
     EXPECT_TRUE(laptop.wait_dialog("Nearby Send failed")) << laptop.last_tree.dump();
 
-    const json retry = laptop.transfer_operation("big.bin", "retry");
-    ASSERT_TRUE(retry.is_object());
-    const json answer = laptop.invoke(retry);
+    const json answer = laptop.run_transfer_operation("big.bin", "retry");
     EXPECT_EQ(answer.value("result", ""), "success") << answer.dump();
 
     EXPECT_TRUE(desktop.wait_status("Nearby Send completed: big.bin")) << desktop.status();
