@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <signal.h>
 
 #include "program_harness.h"
 #include "support/nearby_runtime.h"
@@ -24,10 +26,36 @@ std::string read_all(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The people and announcements two devices of one test share.
+struct World {
+    World() {
+        std::filesystem::create_directories(announce);
+        EXPECT_TRUE(files_test::write_minted_projection(
+            projection, {{kAnn, "Ann", {{kLaptop, "Laptop", std::nullopt}, {kDesktop, "Desktop", std::nullopt}}}}));
+    }
+    files_test::TempDir dir;
+    std::string announce = dir.path() + "/announce";
+    std::string projection = dir.path() + "/trusted-identities.json";
+};
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    std::mt19937 random(seed);
+    for (auto& c : bytes) c = char(random());
+    return bytes;
+}
+
+// The names in a folder, hidden ones too.
+std::set<std::string> names_in(const std::string& folder) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.insert(e.path().filename().string());
+    return out;
+}
+
 // One device: its runtime, and the program in a session of that HOME.
 struct Device {
-    Device(std::uint8_t tag, const std::string& projection, const std::string& announce)
-        : runtime(tag, projection, announce) {
+    Device(const World& world, std::uint8_t tag, files_test::NearbyOptions options = {})
+        : runtime(tag, world.projection, world.announce, options) {
         auto started = runtime.start();
         EXPECT_TRUE(started) << (started ? "" : started.error());
         const std::string home = runtime.home();
@@ -45,7 +73,9 @@ struct Device {
                                                {"XDG_DATA_HOME", home + "/.local/share"},
                                                {"XDG_STATE_HOME", home + "/.local/state"},
                                                {"VESK_WORKSPACE_ROOTS", runtime.inbox()},
-                                               {"LC_ALL", "C.UTF-8"}});
+                                               {"LC_ALL", locale},
+                                               {"LANG", locale},
+                                               {"LANGUAGE", locale.substr(0, locale.find('.'))}});
         ASSERT_TRUE(program->connected());
     }
     json tree() { return program->request({{"op", "accessibility"}})["result"]; }
@@ -53,6 +83,15 @@ struct Device {
     const json* node(const std::function<bool(const json&)>& match) {
         last_tree = tree();
         return e2e::find_node(last_tree, match);
+    }
+    // The first node that match accepts, waiting up to `seconds` for it.
+    const json* wait_node(const std::function<bool(const json&)>& match, int seconds = 30) {
+        const json* found = nullptr;
+        for (int i = 0; i < seconds * 20 && !found; ++i) {
+            found = node(match);
+            if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return found;
     }
     void click(const json& rect, const char* button = "primary") {
         const double x = (rect[0].get<double>() + rect[2].get<double>()) / 2;
@@ -62,11 +101,8 @@ struct Device {
     }
     // Clicks the menu item labelled `label` once the open menu shows it.
     bool choose(const std::string& label) {
-        const json* item = nullptr;
-        for (int i = 0; i < 200 && !item; ++i) {
-            item = node([&](const json& n) { return n.value("role", "") == "menu_item" && n.value("label", "") == label; });
-            if (!item) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const json* item =
+            wait_node([&](const json& n) { return n.value("role", "") == "menu_item" && n.value("label", "") == label; }, 10);
         if (!item) return false;
         click((*item)["rect"]);
         return true;
@@ -78,50 +114,120 @@ struct Device {
         }
         return false;
     }
+    // Right-clicks the item `name`, Send to Nearby Device…, then `device`.
+    bool send_through_picker(const std::string& name, const std::string& device) {
+        const json* row = wait_node([&](const json& n) { return n.value("id", "") == "file_row:" + name; }, 10);
+        if (!row) return false;
+        click((*row)["rect"], "secondary");
+        return choose("Send to Nearby Device…") && choose("Send to " + device);
+    }
+    // The open dialog whose text has `text`, waiting for it.
+    const json* wait_dialog(const std::string& text) {
+        return wait_node([&](const json& n) {
+            return n.value("role", "") == "dialog" && n.dump().find(text) != std::string::npos;
+        });
+    }
+    // Enter on the offer sheet, then Save to Inbox.
+    bool save_to_inbox() {
+        program->key("Enter");
+        return choose("Save to Inbox");
+    }
+    // The door's operation `name` of the transfer resource labelled
+    // `label`, with the resource's id under "resource"; null when it did not
+    // appear within 30 s.
+    json transfer_operation(const std::string& label, const std::string& name) {
+        for (int i = 0; i < 600; ++i) {
+            const json resources = program->request({{"op", "resources"}})["result"];
+            for (const auto& r : resources)
+                if (r.value("kind", "") == "files.nearby-transfer" && r.value("label", "") == label)
+                    for (json op : r["operations"])
+                        if (op.value("name", "") == name) {
+                            op["resource"] = r["id"];
+                            return op;
+                        }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return nullptr;
+    }
+    // Waits until this runtime has moved bytes of the transfer named `name`.
+    bool under_way(const std::string& name) {
+        return runtime.wait_transfer([&](const json& t) { return t["name"] == name && t["completed"] > 0; }).is_object();
+    }
+    // Invokes the operation `name` of the transfer labelled `label`; the
+    // door's answer, or an empty object when the operation never appeared.
+    json run_transfer_operation(const std::string& label, const std::string& name) {
+        const json op = transfer_operation(label, name);
+        return op.is_object() ? invoke(op) : json::object();
+    }
+    json invoke(const json& op) {
+        return program->request({{"op", "invoke"},
+                                 {"action", op["action"]},
+                                 {"class", op["class"]},
+                                 {"resource", op["resource"]},
+                                 {"payload", op["payload"]}});
+    }
+
+    // The first entry resource labelled `label`.
+    json entry(const std::string& label) {
+        const json resources = program->request({{"op", "resources"}})["result"];
+        for (const auto& r : resources)
+            if (r.value("label", "") == label && r.value("id", "").starts_with("files.entry:")) return r;
+        return nullptr;
+    }
+    void render(const std::string& path) { program->request({{"op", "render"}, {"path", path}}); }
+    void point(double x, double y) { program->request({{"op", "pointer"}, {"kind", "move"}, {"x", x}, {"y", y}}); }
 
     NearbyRuntime runtime;
+    std::string locale = "C.UTF-8";
     std::string documents;
     std::unique_ptr<e2e::AutomatedProgram> program;
     json last_tree;
 };
 
-TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking) {
-    files_test::TempDir world;
-    const std::string announce = world.path() + "/announce";
-    const std::string projection = world.path() + "/trusted-identities.json";
-    std::filesystem::create_directories(announce);
-    ASSERT_TRUE(files_test::write_minted_projection(
-        projection, {{kAnn, "Ann", {{kLaptop, "Laptop", std::nullopt}, {kDesktop, "Desktop", std::nullopt}}}}));
-    Device laptop(kLaptop, projection, announce);
-    Device desktop(kDesktop, projection, announce);
-    std::string payload(300 * 1024, '\0');
-    std::mt19937 random(7);
-    for (auto& c : payload) c = char(random());
-    std::ofstream(laptop.documents + "/report.bin", std::ios::binary) << payload;
+// Both windows open, and each runtime sees the other.
+void meet(Device& laptop, Device& desktop) {
     ASSERT_TRUE(laptop.runtime.wait_available(desktop.runtime.device_id()));
+    ASSERT_TRUE(desktop.runtime.wait_available(laptop.runtime.device_id()));
     laptop.open_window();
     desktop.open_window();
+}
 
-    // Right-click the file, Send to Nearby Device…, then the Desktop.
-    const json* row = laptop.node([](const json& n) { return n.value("id", "") == "file_row:report.bin"; });
-    ASSERT_TRUE(row) << laptop.last_tree.dump();
-    laptop.click((*row)["rect"], "secondary");
-    ASSERT_TRUE(laptop.choose("Send to Nearby Device…")) << laptop.last_tree.dump();
-    ASSERT_TRUE(laptop.choose("Send to Desktop")) << laptop.last_tree.dump();
+// The Laptop sends `name` through its picker; the Desktop saves it into its
+// Inbox from the offer sheet.
+void send_and_save(Device& laptop, Device& desktop, const std::string& name) {
+    ASSERT_TRUE(laptop.send_through_picker(name, "Desktop")) << laptop.last_tree.dump();
+    ASSERT_TRUE(desktop.wait_dialog("Nearby Send from Laptop")) << desktop.last_tree.dump();
+    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
+}
+
+bool same_tree(const std::string& a, const std::string& b) {
+    std::vector<std::pair<std::string, std::string>> left, right;
+    for (auto* side : {&left, &right}) {
+        const std::string& root = side == &left ? a : b;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            side->emplace_back(std::filesystem::relative(e.path(), root).string(),
+                               e.is_regular_file() ? read_all(e.path().string()) : std::string("/"));
+        std::sort(side->begin(), side->end());
+    }
+    return left == right;
+}
+
+TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking) {
+    World world;
+    Device laptop(world, kLaptop);
+    Device desktop(world, kDesktop);
+    const std::string payload = random_bytes(300 * 1024, 7);
+    std::ofstream(laptop.documents + "/report.bin", std::ios::binary) << payload;
+    meet(laptop, desktop);
+
+    ASSERT_TRUE(laptop.send_through_picker("report.bin", "Desktop")) << laptop.last_tree.dump();
 
     // The Desktop's window asks first; nothing is saved before that.
-    const json* offer = nullptr;
-    for (int i = 0; i < 600 && !offer; ++i) {
-        offer = desktop.node([](const json& n) {
-            return n.value("role", "") == "dialog" && n.dump().find("Nearby Send from Laptop") != std::string::npos;
-        });
-        if (!offer) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const json* offer = desktop.wait_dialog("Nearby Send from Laptop");
     ASSERT_TRUE(offer) << desktop.last_tree.dump();
     EXPECT_NE(offer->dump().find("report.bin"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(desktop.runtime.inbox()));
-    desktop.program->key("Enter");
-    ASSERT_TRUE(desktop.choose("Save to Inbox")) << desktop.last_tree.dump();
+    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
 
     const std::string arrived = desktop.runtime.inbox() + "/report.bin";
     EXPECT_TRUE(desktop.wait_status("Nearby Send completed: report.bin")) << desktop.status();
@@ -150,6 +256,153 @@ TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking
     }
     ASSERT_TRUE(done.is_object());
     EXPECT_EQ(done.value("success", false), true) << done.dump();
+}
+
+TEST(NearbyE2E, AFolderSentOntoATakenNameArrivesUnderTheNextFreeName) {
+    World world;
+    Device laptop(world, kLaptop);
+    Device desktop(world, kDesktop);
+    const std::string sent = laptop.documents + "/Photos";
+    std::filesystem::create_directories(sent + "/2025/empty");
+    std::ofstream(sent + "/cover.jpg", std::ios::binary) << random_bytes(40 * 1024, 1);
+    std::ofstream(sent + "/2025/beach.jpg", std::ios::binary) << random_bytes(90 * 1024, 2);
+    const std::string taken = desktop.runtime.inbox() + "/Photos";
+    std::filesystem::create_directories(taken);
+    std::ofstream(taken + "/mine.txt") << "the Desktop's own";
+    meet(laptop, desktop);
+
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "Photos"));
+
+    EXPECT_TRUE(desktop.wait_status("Nearby Send completed: Photos")) << desktop.status();
+    EXPECT_TRUE(laptop.wait_status("Nearby Send completed: Photos")) << laptop.status();
+    EXPECT_EQ(names_in(desktop.runtime.inbox()), (std::set<std::string>{"Photos", "Photos 2"}));
+    EXPECT_TRUE(same_tree(sent, desktop.runtime.inbox() + "/Photos 2"));
+    EXPECT_EQ(names_in(taken), std::set<std::string>{"mine.txt"});
+    EXPECT_EQ(read_all(taken + "/mine.txt"), "the Desktop's own");
+}
+
+TEST(NearbyE2E, DecliningThroughTheDoorTellsTheSenderAndSavesNothing) {
+    World world;
+    Device laptop(world, kLaptop);
+    Device desktop(world, kDesktop);
+    std::ofstream(laptop.documents + "/notes.txt") << "not for the Desktop";
+    meet(laptop, desktop);
+
+    ASSERT_TRUE(laptop.send_through_picker("notes.txt", "Desktop")) << laptop.last_tree.dump();
+    const json decline = desktop.transfer_operation("notes.txt", "decline");
+    ASSERT_TRUE(decline.is_object());
+    EXPECT_EQ(decline["action"], "files.nearby-decide");
+    const json answer = desktop.invoke(decline);
+    EXPECT_EQ(answer.value("result", ""), "success") << answer.dump();
+
+    // The Desktop's offer sheet goes with the offer.
+    EXPECT_TRUE(laptop.wait_status("Nearby Send cancelled: notes.txt")) << laptop.status();
+    EXPECT_TRUE(desktop.wait_status("Nearby Send cancelled: notes.txt")) << desktop.status();
+    EXPECT_TRUE(names_in(desktop.runtime.inbox()).empty());
+}
+
+TEST(NearbyE2E, CancellingMidSendEndsBothSidesAndLeavesNoStaging) {
+    World world;
+    Device laptop(world, kLaptop, {.throttle_bytes_per_second = 256 * 1024});
+    Device desktop(world, kDesktop);
+    std::ofstream(laptop.documents + "/big.bin", std::ios::binary) << random_bytes(4 << 20, 3);
+    meet(laptop, desktop);
+
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "big.bin"));
+    ASSERT_TRUE(desktop.under_way("big.bin"));
+    const json answer = laptop.run_transfer_operation("big.bin", "cancel");
+    EXPECT_EQ(answer.value("result", ""), "success") << answer.dump();
+
+    EXPECT_TRUE(laptop.wait_status("Nearby Send cancelled: big.bin")) << laptop.status();
+    EXPECT_TRUE(desktop.wait_status("Nearby Send cancelled: big.bin")) << desktop.status();
+    EXPECT_TRUE(names_in(desktop.runtime.inbox()).empty()) << desktop.runtime.log();
+}
+
+TEST(NearbyE2E, AStalledSendShowsTheFailureSheetAndARetryBringsTheWholeFile) {
+    World world;
+    Device laptop(world, kLaptop, {.throttle_bytes_per_second = 1 << 20, .stall_timeout_ms = 1000});
+    Device desktop(world, kDesktop, {.stall_timeout_ms = 1000});
+    const std::string payload = random_bytes(3 << 20, 5);
+    std::ofstream(laptop.documents + "/big.bin", std::ios::binary) << payload;
+    meet(laptop, desktop);
+
+    ASSERT_NO_FATAL_FAILURE(send_and_save(laptop, desktop, "big.bin"));
+    ASSERT_TRUE(desktop.under_way("big.bin"));
+    ::kill(laptop.runtime.pid(), SIGSTOP);
+    EXPECT_TRUE(desktop.wait_dialog("Nearby Send failed")) << desktop.last_tree.dump();
+    ::kill(laptop.runtime.pid(), SIGCONT);
+    EXPECT_TRUE(laptop.wait_dialog("Nearby Send failed")) << laptop.last_tree.dump();
+
+    const json answer = laptop.run_transfer_operation("big.bin", "retry");
+    EXPECT_EQ(answer.value("result", ""), "success") << answer.dump();
+
+    EXPECT_TRUE(desktop.wait_status("Nearby Send completed: big.bin")) << desktop.status();
+    EXPECT_TRUE(laptop.wait_status("Nearby Send completed: big.bin")) << laptop.status();
+    EXPECT_EQ(read_all(desktop.runtime.inbox() + "/big.bin"), payload);
+    EXPECT_EQ(names_in(desktop.runtime.inbox()), std::set<std::string>{"big.bin"});
+    // Both failure sheets went with the failure.
+    EXPECT_FALSE(laptop.node([](const json& n) { return n.value("role", "") == "dialog"; }));
+    EXPECT_FALSE(desktop.node([](const json& n) { return n.value("role", "") == "dialog"; }));
+}
+
+// Not a test: renders the device picker, the offer sheet, the destination
+// menu and the failure sheet for looking at them: scripts/nearby-shots.
+TEST(NearbyE2E, DISABLED_RendersTheOverlays) {
+    const char* dir = std::getenv("NEARBY_SHOTS_DIR");
+    const char* locale = std::getenv("NEARBY_SHOTS_LOCALE");
+    ASSERT_TRUE(dir && locale);
+    const std::string prefix = std::string(dir) + "/" + std::string(locale).substr(0, 5) + "-";
+    World world;
+    Device laptop(world, kLaptop, {.throttle_bytes_per_second = 1 << 20, .stall_timeout_ms = 1000});
+    Device desktop(world, kDesktop, {.stall_timeout_ms = 1000});
+    laptop.locale = desktop.locale = locale;
+    std::ofstream(laptop.documents + "/Quarterly report with a rather long name (final).bin", std::ios::binary)
+        << random_bytes(3 << 20, 9);
+    meet(laptop, desktop);
+    const std::string name = "Quarterly report with a rather long name (final).bin";
+
+    const json* row = laptop.wait_node([&](const json& n) { return n.value("id", "") == "file_row:" + name; }, 10);
+    ASSERT_TRUE(row);
+    laptop.click((*row)["rect"], "secondary");
+    const json entry = laptop.entry(name);
+    laptop.program->request(
+        {{"op", "invoke"}, {"action", "files.entry-command"}, {"class", 2}, {"resource", entry["id"]}, {"payload", "send-nearby"}});
+    // The item menu stays until the picker replaces it.
+    ASSERT_TRUE(laptop.wait_node([](const json& n) {
+        return n.value("role", "") == "menu_item" && n.value("label", "").find("Desktop") != std::string::npos;
+    }, 10));
+    laptop.render(prefix + "device-picker.png");
+    laptop.program->key("Escape");
+    for (const auto& op : entry["operations"])
+        if (op.value("name", "").starts_with("send-nearby-"))
+            laptop.program->request(
+                {{"op", "invoke"}, {"action", op["action"]}, {"class", op["class"]}, {"resource", entry["id"]}, {"payload", op["payload"]}});
+
+    ASSERT_TRUE(desktop.wait_node([](const json& n) { return n.value("role", "") == "dialog"; }));
+    desktop.render(prefix + "offer-sheet.png");
+    desktop.point(1100, 700);  // near the corner: the menu must stay inside
+    desktop.program->key("Enter");
+    ASSERT_TRUE(desktop.wait_node([](const json& n) { return n.value("role", "") == "menu_item"; }, 10));
+    desktop.render(prefix + "destination-menu.png");
+    desktop.program->key("Escape");
+    json accept;
+    for (int i = 0; i < 200 && !accept.is_object(); ++i) {
+        const json resources = desktop.program->request({{"op", "resources"}})["result"];
+        for (const auto& r : resources)
+            if (r.value("kind", "") == "files.nearby-transfer")
+                for (json op : r["operations"])
+                    if (op.value("name", "").starts_with("accept-")) accept = op, accept["resource"] = r["id"];
+        if (!accept.is_object()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(accept.is_object());
+    desktop.invoke(accept);
+    ASSERT_TRUE(desktop.under_way(name));
+    ::kill(laptop.runtime.pid(), SIGSTOP);
+    ASSERT_TRUE(desktop.runtime.wait_transfer([](const json& t) { return t["status"] == 5; }).is_object());
+    ::kill(laptop.runtime.pid(), SIGCONT);
+    ASSERT_TRUE(laptop.runtime.wait_transfer([](const json& t) { return t["status"] == 5; }).is_object());
+    ASSERT_TRUE(laptop.wait_node([](const json& n) { return n.value("role", "") == "dialog"; }));
+    laptop.render(prefix + "failure-sheet.png");
 }
 
 TEST(NearbyE2E, WithoutARuntimeThePickerSaysNearbySendIsUnavailable) {

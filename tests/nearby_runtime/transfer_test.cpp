@@ -1,6 +1,8 @@
 // Two real runtimes moving real files.
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "nearby_runtime/pair.h"
 
@@ -173,6 +175,83 @@ TEST(NearbyTransfer, AGoneDestinationCannotBeChosen) {
     NearbyJson reply = desktop->call({{"kind", "decide"}, {"transfer", id}, {"accept", destination}, {"remember", false}});
     EXPECT_EQ(reply["text"], "the destination is not available");
     EXPECT_TRUE(desktop->snapshot()["destinations"].empty());
+}
+
+// A small tmpfs mounted for one test and detached when it goes away.
+class TmpfsMount {
+public:
+    TmpfsMount(const std::string& at, const std::string& options) : at_(at) {
+        std::filesystem::create_directories(at);
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TmpfsMount() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    void make_read_only() {
+        mounted_ = mounted_ && ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+// Fills the file system of `folder` until it refuses another byte.
+void fill(const std::string& folder) {
+    std::ofstream out(folder + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (out.write(block.data(), block.size()) && out.flush()) {}
+}
+
+// A root is offered while it is a folder this user may write into; a full
+// one still is (space only shows while writing), and what does not fit fails
+// the transfer without leaving its staging there.
+TEST(NearbyTransfer, OffersOnlyWritableFoldersAndAFullOneFailsTheTransferCleanly) {
+    NearbyWorld world;
+    const std::string roots = world.path("roots");
+    TmpfsMount read_only(roots + "/ReadOnly", "size=64k");
+    TmpfsMount full(roots + "/Full", "size=64k");
+    if (!read_only.mounted() || !full.mounted()) GTEST_SKIP() << "no tmpfs mounts here";
+    if (::geteuid() == 0) read_only.make_read_only();
+    else ::chmod((roots + "/ReadOnly").c_str(), 0555);
+    fill(roots + "/Full");
+    std::filesystem::create_directories(roots + "/Open");
+    std::filesystem::create_directories(roots + "/Removed");
+    write_file(roots + "/NotAFolder", "x");
+    struct Row {
+        const char* name;
+        bool offered;
+    };
+    const std::vector<Row> rows = {
+        {"Open", true}, {"Full", true}, {"ReadOnly", false}, {"Removed", false}, {"NotAFolder", false}};
+    std::vector<std::string> configured, expected;
+    for (const auto& row : rows) {
+        configured.push_back(roots + "/" + row.name);
+        if (row.offered) expected.push_back(row.name);
+    }
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop, {.workspace_roots = configured});
+    std::filesystem::remove(roots + "/Removed");
+
+    NearbyJson shot = desktop->snapshot();
+    std::vector<std::string> offered;
+    std::string full_id;
+    for (const auto& d : shot["destinations"]) {
+        offered.push_back(d["label"]);
+        if (d["label"] == "Full") full_id = d["id"];
+    }
+    EXPECT_EQ(offered, expected);
+
+    write_file(world.path("big.bin"), random_bytes(256 << 10, 8));
+    const std::string id = offer(*laptop, *desktop, world.path("big.bin"));
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(desktop->call({{"kind", "decide"}, {"transfer", id}, {"accept", full_id}, {"remember", false}})["reply"],
+              "done");
+    EXPECT_TRUE(desktop->wait_transfer(status_is(id, 5)).is_object()) << desktop->log();
+    EXPECT_TRUE(laptop->wait_transfer(status_is(id, 5)).is_object()) << laptop->log();
+    EXPECT_EQ(names_in(roots + "/Full"), std::vector<std::string>{"filler"});
+    EXPECT_NE(desktop->log().find("No space left on device"), std::string::npos) << desktop->log();
 }
 
 }  // namespace

@@ -146,6 +146,11 @@ TEST(NearbyClient, OfferSheetContentsWithAndWithoutDestinations) {
     EXPECT_EQ(fx.sheet->action->kind, command::SheetActionKind::ChooseNearbyDestination);
     EXPECT_EQ(fx.sheet->action->transfer, hex(4));
 
+    Channel single;
+    fx = single.poll(snapshot({transfer(4, 0, true, 0, 1)}));
+    ASSERT_TRUE(fx.sheet);
+    EXPECT_EQ(fx.sheet->lines[1], "Choose from 1 approved destination.");
+
     Channel bare;
     fx = bare.poll(snapshot({transfer(4, 0, true, 0, kMax)}, {}));
     ASSERT_TRUE(fx.sheet);
@@ -177,6 +182,41 @@ TEST(NearbyClient, AFailureOpensTheRetrySheetButNotOverAnOpenOffer) {
     fx = busy.poll(snapshot({transfer(5, 5)}));
     EXPECT_FALSE(fx.sheet);
     EXPECT_EQ(fx.status, "Nearby Send failed: file-5.txt · retry available");
+}
+
+TEST(NearbyClient, ASheetOutlivesItsQuestionOnceTheTransferMovesOn) {
+    struct Case {
+        const char* what;
+        NearbyTransferStatus opened;  // the transfer the sheet was opened for
+        std::vector<NearbyTransferStatus> later;
+        bool outlived;
+    };
+    const std::vector<Case> cases = {
+        {"offer still waiting", transfer(1, 1, true), {transfer(1, 1, true)}, false},
+        {"offer declined at the door", transfer(1, 1, true), {transfer(1, 6, true)}, true},
+        {"offer accepted elsewhere", transfer(1, 1, true), {transfer(1, 3, true)}, true},
+        {"offer gone", transfer(1, 1, true), {}, true},
+        {"failure still failed", transfer(2, 5), {transfer(2, 5)}, false},
+        {"failure retried at the door", transfer(2, 5), {transfer(2, 2)}, true},
+        {"failure cancelled", transfer(2, 5), {transfer(2, 6)}, true},
+        {"failure gone", transfer(2, 5), {}, false},
+    };
+    for (const auto& c : cases) {
+        Channel ch;
+        const auto opened = ch.poll(snapshot({c.opened})).sheet;
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_FALSE(ch.area.outlived(opened)) << c.what;
+        ch.offer_sheet_open = ch.area.is_offer_sheet(opened);
+        ch.poll(snapshot(c.later));
+        EXPECT_EQ(ch.area.outlived(opened), c.outlived) << c.what;
+    }
+    // Sheets of other areas are never the nearby area's to close.
+    Channel ch;
+    ch.poll(snapshot({transfer(2, 6)}));
+    command::Sheet other;
+    other.title = "Properties";
+    EXPECT_FALSE(ch.area.outlived(other));
+    EXPECT_FALSE(ch.area.outlived(std::nullopt));
 }
 
 TEST(NearbyClient, PickerNeedsOneItemAndAvailableDevices) {

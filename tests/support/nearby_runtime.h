@@ -46,6 +46,8 @@ struct NearbyOptions {
     std::uint64_t throttle_bytes_per_second = 0;
     std::uint64_t stall_timeout_ms = 15000;
     std::uint64_t offer_timeout_ms = 120000;
+    // The folders offered as destinations; none means the fixture's Inbox.
+    std::vector<std::string> workspace_roots = {};
 };
 
 // A blocking client of a runtime's local socket.
@@ -132,7 +134,9 @@ public:
         std::filesystem::create_directories(home_ + "/.config/vesk-nearby");
         NearbyJson config = {{"device_seed", identity_seed_hex(device_tag)},
                              {"announce_dir", announce_dir},
-                             {"workspace_roots", {inbox()}},
+                             {"workspace_roots", options.workspace_roots.empty()
+                                                     ? std::vector<std::string>{inbox()}
+                                                     : options.workspace_roots},
                              {"trusted_identities", projection},
                              {"throttle_bytes_per_second", options.throttle_bytes_per_second},
                              {"stall_timeout_ms", options.stall_timeout_ms},

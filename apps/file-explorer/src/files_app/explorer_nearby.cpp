@@ -11,6 +11,8 @@ std::vector<vesk_ui::nearby::Request> FileExplorerWidget::take_nearby_requests()
 
 void FileExplorerWidget::deliver_nearby_message(vesk_ui::nearby::Message message) {
     auto fx = nearby_.deliver(message, nearby_.is_offer_sheet(sheet_));
+    // Its button would ask the runtime for what it now refuses.
+    if (!fx.sheet && nearby_.outlived(sheet_)) close_sheet();
     if (fx.picker) open_menu_at_pointer(*fx.picker);
     if (fx.sheet) open_sheet(std::move(*fx.sheet));
     if (fx.status) set_status(std::move(*fx.status));

@@ -209,6 +209,17 @@ bool NearbyArea::is_offer_sheet(const std::optional<Sheet>& sheet) const {
     return sheet && offer_sheet_ && *sheet == *offer_sheet_;
 }
 
+bool NearbyArea::outlived(const std::optional<Sheet>& sheet) const {
+    if (is_offer_sheet(sheet)) {
+        const auto* t = offer_transfer_ ? find_transfer(*offer_transfer_) : nullptr;
+        return !t || !awaits_decision(t->status);
+    }
+    if (!sheet || !sheet->action || sheet->action->kind != command::SheetActionKind::RetryNearbyTransfer) return false;
+    const auto id = wire::parse_hex(sheet->action->transfer);
+    const auto* t = id ? find_transfer(*id) : nullptr;
+    return t && t->status != 5;
+}
+
 void NearbyArea::decline_offer(const std::optional<Sheet>& open_sheet) {
     if (!is_offer_sheet(open_sheet) || !offer_transfer_) return;
     queue(RequestKind::Decide, wire::DecideBody{*offer_transfer_, std::nullopt, false});

@@ -72,6 +72,10 @@ public:
     void decline_offer(const std::optional<command::Sheet>& open_sheet);
     // The sheet is the offer sheet this area opened last.
     bool is_offer_sheet(const std::optional<command::Sheet>& sheet) const;
+    // The sheet asks about a transfer that has moved on since: an offer no
+    // longer awaiting a decision (decided at the door, cancelled by the
+    // sender, lapsed) or a failure no longer failed (retried, cancelled).
+    bool outlived(const std::optional<command::Sheet>& sheet) const;
 
     // --- the channel -----------------------------------------------------
     // Runs the poll step, then hands over every queued request in order.

@@ -554,7 +554,7 @@ files-nearby-retrying = Nearby Send wird wiederholt…
 files-nearby-accept = Annehmen
 files-nearby-retry = Wiederholen
 files-nearby-consent-detail = Es wird nichts gespeichert, bis Sie genau diese Übertragung annehmen.
-files-nearby-retry-detail = Die Quelle ist weiterhin verfügbar, daher kann diese fortsetzbare Übertragung sicher wiederholt werden.
+files-nearby-retry-detail = Die Quelle ist noch verfügbar, die Übertragung kann sicher wiederholt werden.
 files-nearby-offer-title = Nearby Send von { $device }
 files-nearby-offer-summary = Möchte Ihnen „{ $name }“ senden.
 files-nearby-offer-size = Übertragungsgröße: { $bytes } Bytes
@@ -562,7 +562,10 @@ files-nearby-failed-title = Nearby Send fehlgeschlagen
 files-nearby-failed-device = Zertifiziertes Gerät: { $device }
 files-nearby-choose-destination = Speicherort wählen
 files-nearby-no-destinations = Es ist kein genehmigter, beschreibbarer Arbeitsbereichsordner verfügbar.
-files-nearby-destination-count = Wählen Sie aus { $count } genehmigten Zielen.
+files-nearby-destination-count = Wählen Sie aus { $count } genehmigten { $count ->
+        [one] Ziel
+       *[other] Zielen
+    }.
 files-nearby-save-to-destination = In { $destination } speichern
 files-nearby-save-and-remember = In { $destination } speichern und für diese Sitzung verwenden
 files-share-not-available = Der Freigabedienst ist auf diesem Host nicht verfügbar

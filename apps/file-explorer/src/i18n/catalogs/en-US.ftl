@@ -562,7 +562,10 @@ files-nearby-failed-title = Nearby Send failed
 files-nearby-failed-device = Certified device: { $device }
 files-nearby-choose-destination = Choose where to save
 files-nearby-no-destinations = No approved writable workspace folder is available.
-files-nearby-destination-count = Choose from { $count } approved destinations.
+files-nearby-destination-count = Choose from { $count } approved { $count ->
+        [one] destination
+       *[other] destinations
+    }.
 files-nearby-save-to-destination = Save to { $destination }
 files-nearby-save-and-remember = Save to { $destination } and use it for this session
 files-share-not-available = Share service is not available on this host
