@@ -1,6 +1,7 @@
 #include "model/record_publisher.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace file_explorer::model {
 
@@ -24,8 +25,11 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
 
 bool RecordPublisher::sweep(RecordSink& sink) {
     if (!scan_done_) return false;
-    const std::size_t take = std::min(kSweepSlice, stale_.size());
-    for (std::size_t i = 0; i < take; ++i) {
+    // What a removal costs depends on the sink (a catalog may compact a
+    // long posting list), so the step ends on time as well as on count.
+    const auto deadline = std::chrono::steady_clock::now() + kSweepBudget;
+    for (std::size_t i = 0; i < kSweepSlice && !stale_.empty(); ++i) {
+        if (i % 64 == 63 && std::chrono::steady_clock::now() >= deadline) break;
         const RecordId id = stale_.back();
         stale_.pop_back();
         auto at = live_.find(id);

@@ -4,6 +4,7 @@
 // so that no step of the sweep holds the catalog long.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,9 @@ struct RecordIdHash {
 
 class RecordPublisher {
 public:
-    // Entries removed per sweep step.
+    // Entries removed per sweep step at most, and its time.
     static constexpr std::size_t kSweepSlice = 4096;
+    static constexpr std::chrono::microseconds kSweepBudget{2000};
 
     struct Published {
         std::string path;
@@ -43,7 +45,8 @@ public:
 
     void publish_records(const RecordBatch& batch, RecordSink& sink);
     // Removes up to kSweepSlice entries that the last finished scan did not
-    // publish again; true while some may remain.
+    // publish again, stopping once kSweepBudget is spent; true while some
+    // may remain.
     bool sweep(RecordSink& sink);
     bool sweeping() const { return scan_done_ && !stale_.empty(); }
 
