@@ -1,4 +1,4 @@
-// The search catalog: entries in slots, word and trigram postings that may
+// The search catalog: entries in slots, word-start and trigram postings that may
 // hold stale slot numbers (every candidate is checked against its current
 // text, so a stale posting costs time, never a wrong result), and lists
 // compacted once half of them is stale.
@@ -203,6 +203,29 @@ struct Hit {
     std::uint32_t slot;
 };
 
+// The keys a text is posted under, each once.
+struct Keys {
+    std::vector<std::string_view> grams, starts;
+};
+
+void unique_keys(std::vector<std::string_view>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+Keys keys_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    word_views(text, words);
+    Keys k;
+    for (const std::string_view w : words) {
+        word_grams(w, k.grams);
+        word_starts(w, k.starts);
+    }
+    unique_keys(k.grams);
+    unique_keys(k.starts);
+    return k;
+}
+
 // What happened while a query stood aside for writers.
 enum class StepAside : std::uint8_t { Same, Changed, Reshaped };
 
@@ -222,8 +245,9 @@ struct SearchCatalog::Index {
     std::vector<std::uint32_t> free_kinds;
     std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> kind_by_key;
     std::unordered_map<std::string, Posting, TextHash, std::equal_to<>> grams;
-    // Ordered, so that a short word finds every word it begins.
-    std::map<std::string, Posting, std::less<>> tokens;
+    // By the first one and first two code points of every word, which is
+    // what a short query word has to begin.
+    std::unordered_map<std::string, Posting, TextHash, std::equal_to<>> starts;
     std::size_t postings = 0;
     std::size_t stale = 0;
     // Bumped whenever a posting list is compacted or dropped: a query that
@@ -320,19 +344,19 @@ struct SearchCatalog::Index {
     }
 
     template <class Map>
-    void add_to(Map& map, const std::vector<std::string>& keys, std::uint32_t slot) {
-        for (const auto& key : keys) {
+    void add_to(Map& map, const std::vector<std::string_view>& keys, std::uint32_t slot) {
+        for (const std::string_view key : keys) {
             auto it = map.find(key);
-            if (it == map.end()) it = map.emplace(key, Posting{}).first;
+            if (it == map.end()) it = map.emplace(std::string(key), Posting{}).first;
             it->second.slots.push_back(slot);
             ++postings;
         }
     }
 
     void add_postings(std::uint32_t slot) {
-        const std::string_view text = slots[slot].text();
-        add_to(grams, index_grams(text), slot);
-        add_to(tokens, index_tokens(text), slot);
+        const Keys keys = keys_of(slots[slot].text());
+        add_to(grams, keys.grams, slot);
+        add_to(starts, keys.starts, slot);
     }
 
     bool still_posted(std::uint32_t slot, std::string_view key) const {
@@ -341,8 +365,8 @@ struct SearchCatalog::Index {
     }
 
     template <class Map>
-    void mark_stale(Map& map, const std::vector<std::string>& keys) {
-        for (const auto& key : keys) {
+    void mark_stale(Map& map, const std::vector<std::string_view>& keys) {
+        for (const std::string_view key : keys) {
             auto it = map.find(key);
             if (it == map.end()) continue;
             Posting& p = it->second;
@@ -384,8 +408,9 @@ struct SearchCatalog::Index {
     // The slot's text must already be the new one (or the slot dead), so
     // that compaction keeps only what is still true.
     void retire_postings(std::string_view old_text) {
-        mark_stale(grams, index_grams(old_text));
-        mark_stale(tokens, index_tokens(old_text));
+        const Keys keys = keys_of(old_text);
+        mark_stale(grams, keys.grams);
+        mark_stale(starts, keys.starts);
     }
 
     void count_generation(std::uint64_t generation, int delta) {
@@ -413,29 +438,28 @@ struct SearchCatalog::Index {
         return n;
     }
 
-    // The slots that may hold every word: the shortest list a long word
-    // needs, else the words a short word begins (gathered into `own`).
-    // Null when a word cannot match at all.
-    const std::vector<std::uint32_t>* candidates(const Query& q, std::vector<std::uint32_t>& own) const {
+    // The shortest list that every hit is in: a long word's grams, a short
+    // word's start. Null when a word cannot match at all.
+    const std::vector<std::uint32_t>* candidates(const Query& q) const {
         const std::vector<std::uint32_t>* best = nullptr;
+        auto narrow = [&](const auto& map, std::string_view key) {
+            auto it = map.find(key);
+            if (it == map.end()) return false;
+            if (!best || it->second.slots.size() < best->size()) best = &it->second.slots;
+            return true;
+        };
+        std::vector<std::string_view> keys;
         for (std::size_t i = 0; i < q.words.size(); ++i) {
-            if (q.short_word[i]) continue;
-            for (const auto& gram : index_grams(q.words[i])) {
-                auto it = grams.find(gram);
-                if (it == grams.end()) return nullptr;
-                if (!best || it->second.slots.size() < best->size()) best = &it->second.slots;
+            if (q.short_word[i]) {
+                if (!narrow(starts, q.words[i])) return nullptr;
+                continue;
             }
+            keys.clear();
+            word_grams(q.words[i], keys);
+            for (const std::string_view gram : keys)
+                if (!narrow(grams, gram)) return nullptr;
         }
-        if (best) return best;
-        bool any = false;
-        for (const auto& word : q.words) {
-            std::vector<std::uint32_t> all;
-            for (auto it = tokens.lower_bound(word); it != tokens.end() && it->first.starts_with(word); ++it)
-                all.insert(all.end(), it->second.slots.begin(), it->second.slots.end());
-            if (!any || all.size() < own.size()) own = std::move(all);
-            any = true;
-        }
-        return &own;
+        return best;
     }
 
     bool matches(const Slot& s, const Query& q) const {
@@ -478,8 +502,7 @@ struct SearchCatalog::Index {
     // reshaped meanwhile (the list may be gone).
     std::optional<Collected> collect(const Query& q, std::size_t keep,
                                      const std::function<StepAside()>& step_aside) const {
-        std::vector<std::uint32_t> own;
-        const std::vector<std::uint32_t>* list = candidates(q, own);
+        const std::vector<std::uint32_t>* list = candidates(q);
         Collected out;
         if (!list) return out;
         auto worse = [this](const Hit& a, const Hit& b) { return before(a, b); };
@@ -694,7 +717,7 @@ SearchStats SearchCatalog::stats() const {
     std::shared_lock lock(lock_);
     SearchStats s;
     s.entries = index_->ids.size();
-    s.tokens = index_->tokens.size();
+    s.tokens = index_->starts.size();
     s.grams = index_->grams.size();
     s.postings = index_->postings;
     s.stale_postings = index_->stale;

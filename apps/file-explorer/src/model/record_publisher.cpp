@@ -9,7 +9,10 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
     if (batch.restart) {
         ++generation_;
         scan_done_ = false;
-        stale_.insert(stale_.end(), current_.begin(), current_.end());
+        if (stale_.empty())
+            std::swap(stale_, current_);
+        else
+            stale_.insert(stale_.end(), current_.begin(), current_.end());
         current_.clear();
     }
     for (const ResolvedRecord& r : batch.records) {
@@ -37,7 +40,6 @@ bool RecordPublisher::sweep(RecordSink& sink) {
         sink.remove(id);
         live_.erase(at);
     }
-    if (stale_.empty()) stale_.shrink_to_fit();
     return !stale_.empty();
 }
 

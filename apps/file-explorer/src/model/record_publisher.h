@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ public:
     virtual void remove(const RecordId& id) = 0;
 };
 
+// Cheap and never throwing, so that the table keeps no hash per entry.
 struct RecordIdHash {
-    std::size_t operator()(const RecordId& id) const {
+    std::size_t operator()(const RecordId& id) const noexcept {
         return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
     }
 };
@@ -57,8 +59,9 @@ public:
 
 private:
     std::unordered_map<RecordId, Published, RecordIdHash> live_;
-    std::vector<RecordId> current_;  // published in this generation
-    std::vector<RecordId> stale_;    // published in earlier ones, not yet looked at
+    // Blocks, so that no step frees or copies a million ids at once.
+    std::deque<RecordId> current_;  // published in this generation
+    std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
     std::uint64_t generation_ = 0;
     bool scan_done_ = false;
 };

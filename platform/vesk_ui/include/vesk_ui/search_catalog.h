@@ -83,7 +83,7 @@ struct SearchPage {
 
 struct SearchStats {
     std::size_t entries = 0;
-    std::size_t tokens = 0;    // distinct words
+    std::size_t tokens = 0;    // distinct word starts (first one and two code points)
     std::size_t grams = 0;     // distinct grams
     std::size_t postings = 0;  // word and gram postings held, stale ones included
     std::size_t stale_postings = 0;
