@@ -10,7 +10,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -553,12 +552,20 @@ SearchCatalog::~SearchCatalog() = default;
 
 namespace {
 
-// Announces the writer before it waits, so a running query lets it in.
-std::unique_lock<std::shared_mutex> lock_for_writing(std::shared_mutex& m, std::atomic<int>& waiting) {
+// A writer holds the gate from before it announces itself until it is done,
+// so a query that stepped aside sleeps on the gate instead of spinning
+// against the writer for the processor.
+struct WriteLock {
+    std::unique_lock<std::mutex> gate;
+    std::unique_lock<std::shared_mutex> lock;
+};
+
+WriteLock lock_for_writing(std::mutex& gate, std::shared_mutex& m, std::atomic<int>& waiting) {
+    WriteLock w{std::unique_lock(gate), {}};
     waiting.fetch_add(1);
-    std::unique_lock lock(m);
+    w.lock = std::unique_lock(m);
     waiting.fetch_sub(1);
-    return lock;
+    return w;
 }
 
 std::expected<void, std::string> check_address(const SearchResult& entry) {
@@ -581,7 +588,7 @@ std::expected<UpsertOutcome, std::string> SearchCatalog::upsert(SearchResult ent
     if (search_text.size() > std::numeric_limits<std::uint32_t>::max() / 4)
         return std::unexpected("search entry " + entry.id.substr(0, 64) + " is too large");
     const std::string text = normalize_search_text(search_text);
-    auto lock = lock_for_writing(lock_, writers_waiting_);
+    auto lock = lock_for_writing(writer_gate_, lock_, writers_waiting_);
     Index& x = *index_;
     if (const auto found = x.slot_of(entry.id)) {
         const std::uint32_t i = *found;
@@ -621,7 +628,7 @@ std::expected<UpsertOutcome, std::string> SearchCatalog::upsert(SearchResult ent
 }
 
 bool SearchCatalog::remove(std::string_view id) {
-    auto lock = lock_for_writing(lock_, writers_waiting_);
+    auto lock = lock_for_writing(writer_gate_, lock_, writers_waiting_);
     const auto found = index_->slot_of(id);
     if (!found) return false;
     index_->remove_slot(*found);
@@ -630,7 +637,7 @@ bool SearchCatalog::remove(std::string_view id) {
 }
 
 SweepOutcome SearchCatalog::sweep_older_than(std::uint64_t generation, std::size_t max_entries) {
-    auto lock = lock_for_writing(lock_, writers_waiting_);
+    auto lock = lock_for_writing(writer_gate_, lock_, writers_waiting_);
     Index& x = *index_;
     std::size_t older = x.older_than(generation);
     SweepOutcome out;
@@ -665,7 +672,8 @@ SearchCatalog::Ranked SearchCatalog::ranked(std::string_view query, std::size_t 
     const Query q = prepare(query);
     if (q.words.empty() || count == 0) return {{}, 0, revision_.load()};
     auto let_writers_in = [this] {
-        while (writers_waiting_.load() > 0) std::this_thread::yield();
+        if (writers_waiting_.load() == 0) return;
+        const std::lock_guard wait_for_writer(writer_gate_);
     };
     for (int attempt = 0;; ++attempt) {
         let_writers_in();

@@ -16,10 +16,16 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
         current_.clear();
     }
     for (const ResolvedRecord& r : batch.records) {
-        sink.upsert(r, generation_);
-        Published& p = live_[r.id];
-        p.path = r.path;
-        p.is_dir = r.is_dir;
+        auto [at, added] = live_.try_emplace(r.id);
+        Published& p = at->second;
+        if (!added && p.sink_epoch == sink_epoch_ && p.is_dir == r.is_dir && p.path == r.path) {
+            sink.keep(r, generation_);
+        } else {
+            sink.upsert(r, generation_);
+            p.path = r.path;
+            p.is_dir = r.is_dir;
+            p.sink_epoch = sink_epoch_;
+        }
         p.generation = generation_;
         current_.push_back(r.id);
     }

@@ -24,6 +24,9 @@ public:
     virtual ~RecordSink() = default;
     virtual void upsert(const ResolvedRecord& record, std::uint64_t generation) = 0;
     virtual void remove(const RecordId& id) = 0;
+    // The record was given to this sink before, as it is; only the
+    // generation is new. Nothing to do for a sink that sweeps by id.
+    virtual void keep(const ResolvedRecord&, std::uint64_t) {}
 };
 
 // Cheap and never throwing, so that the table keeps no hash per entry.
@@ -37,15 +40,20 @@ class RecordPublisher {
 public:
     // Entries removed per sweep step at most, and its time.
     static constexpr std::size_t kSweepSlice = 4096;
-    static constexpr std::chrono::microseconds kSweepBudget{2000};
+    static constexpr std::chrono::microseconds kSweepBudget{1000};
 
     struct Published {
         std::string path;
         bool is_dir = false;
+        std::uint32_t sink_epoch = 0;  // of the sink that was given it
         std::uint64_t generation = 0;
     };
 
+    // Unchanged records already given to the same sink are only kept.
     void publish_records(const RecordBatch& batch, RecordSink& sink);
+    // Publishing goes to another sink from now on: every record is given to
+    // it again.
+    void sink_changed() { ++sink_epoch_; }
     // Removes up to kSweepSlice entries that the last finished scan did not
     // publish again, stopping once kSweepBudget is spent; true while some
     // may remain.
@@ -63,6 +71,7 @@ private:
     std::deque<RecordId> current_;  // published in this generation
     std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
     std::uint64_t generation_ = 0;
+    std::uint32_t sink_epoch_ = 0;
     bool scan_done_ = false;
 };
 
