@@ -225,6 +225,14 @@ Keys keys_of(std::string_view text) {
     return k;
 }
 
+std::string kind_key(std::string_view action, std::string_view operation, std::string_view label,
+                     vesk_actions::OperationClass operation_class) {
+    std::string key(action);
+    key.append(1, '\0').append(operation).append(1, '\0').append(label);
+    key.push_back(char('0' + int(operation_class)));
+    return key;
+}
+
 // What happened while a query stood aside for writers.
 enum class StepAside : std::uint8_t { Same, Changed, Reshaped };
 
@@ -265,9 +273,7 @@ struct SearchCatalog::Index {
     }
 
     std::uint32_t acquire_kind(const SearchResult& e) {
-        std::string key = e.action;
-        key.append(1, '\0').append(e.operation).append(1, '\0').append(e.action_label);
-        key.push_back(char('0' + int(e.operation_class)));
+        std::string key = kind_key(e.action, e.operation, e.action_label, e.operation_class);
         if (auto it = kind_by_key.find(key); it != kind_by_key.end()) {
             ++kinds[it->second].uses;
             return it->second;
@@ -287,10 +293,7 @@ struct SearchCatalog::Index {
     void release_kind(std::uint32_t k) {
         if (--kinds[k].uses > 0) return;
         const Kind& kind = kinds[k];
-        std::string key = kind.action;
-        key.append(1, '\0').append(kind.operation).append(1, '\0').append(kind.action_label);
-        key.push_back(char('0' + int(kind.operation_class)));
-        kind_by_key.erase(key);
+        kind_by_key.erase(kind_key(kind.action, kind.operation, kind.action_label, kind.operation_class));
         kinds[k] = Kind{};
         free_kinds.push_back(k);
     }
