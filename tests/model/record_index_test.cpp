@@ -497,11 +497,12 @@ TEST(RecordIndexScan, RemovedRootMidScanEndsWithTheStatus) {
 
 struct TableSink final : RecordSink {
     std::map<RecordId, std::uint64_t> entries;
-    std::size_t upserts = 0, removes = 0;
+    std::size_t upserts = 0, removes = 0, keeps = 0;
     void upsert(const ResolvedRecord& r, std::uint64_t generation) override {
         entries[r.id] = generation;
         ++upserts;
     }
+    void keep(const ResolvedRecord&, std::uint64_t) override { ++keeps; }
     void remove(const RecordId& id) override {
         entries.erase(id);
         ++removes;
@@ -558,6 +559,28 @@ TEST(RecordPublisher, ARestartDuringTheSweepKeepsTheNewerGenerationFindable) {
     }
     EXPECT_EQ(sink.entries.size(), 5u);
     EXPECT_EQ(sink.entries.begin()->first, s::id(20'000));
+}
+
+TEST(RecordPublisher, AnUnchangedRecordIsKeptUnlessTheSinkChanged) {
+    TableSink sink;
+    RecordPublisher publisher;
+    publisher.publish_records(batch_of(0, 3, true, true), sink);
+    RecordBatch again = batch_of(0, 3, true, true);
+    again.records[1].path = "/q";
+    again.records[2].is_dir = true;
+    publisher.publish_records(again, sink);
+    EXPECT_EQ(sink.upserts, 5u);
+    EXPECT_EQ(sink.keeps, 1u);
+    EXPECT_EQ(publisher.find(s::id(1))->path, "/q");
+
+    TableSink other;
+    publisher.sink_changed();
+    publisher.publish_records(again, other);
+    EXPECT_EQ(other.upserts, 3u);
+    EXPECT_EQ(other.keeps, 0u);
+    while (publisher.sweep(other)) {
+    }
+    EXPECT_EQ(other.entries.size(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,14 @@ TEST(SearchText, NormalisationTable) {
         {"Ωμέγα", "ωμεγα"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_search_text(c.in), c.out) << c.in;
+}
+
+TEST(SearchText, PlainAsciiFoldsAsTheFullPathDoes) {
+    // A trailing "é" sends the same text down the full Unicode path.
+    for (int c = 0; c < 0x80; ++c) {
+        const std::string text = std::string("Ab ") + char(c) + " Cd";
+        EXPECT_EQ(normalize_search_text(text) + "e", normalize_search_text(text + "\xc3\xa9")) << c;
+    }
 }
 
 TEST(SearchText, TokensAndGrams) {
@@ -277,6 +286,42 @@ TEST(SearchCatalog, QueriesStayConsistentWhilePublishing) {
     reader.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(c.size(), 4000u);
+}
+
+// Queries long enough to step aside for writers many times: what is
+// published meanwhile is found by the next query, and a query's own results
+// stay true, each once and in order, whatever changed while it stood aside.
+TEST(SearchCatalog, PublishingWhileAQueryStandsAsideIsNotLost) {
+    SearchCatalog c;
+    for (int i = 0; i < 20'000; ++i) add(c, "r:" + std::to_string(i), "shared item " + std::to_string(i));
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0}, queries{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const auto results = c.search_limited("shared");
+            std::set<std::string> ids;
+            for (std::size_t i = 0; i < results.size(); ++i) {
+                const auto& r = results[i];
+                if (r.title.find("shared") == std::string::npos || !ids.insert(r.id).second) ++bad;
+                if (i > 0 && std::pair(results[i - 1].rank, results[i - 1].title) > std::pair(r.rank, r.title)) ++bad;
+            }
+            ++queries;
+        }
+    });
+    while (queries == 0) std::this_thread::yield();
+    for (int i = 0; i < 300; ++i) {
+        const std::string mark = "fresh" + std::to_string(i);
+        add(c, "n:" + std::to_string(i), "shared " + mark);
+        EXPECT_EQ(titles(c.search_limited(mark)), (std::vector<std::string>{"shared " + mark}));
+        // Renamed and removed entries, some of them among the best hits.
+        add(c, "r:" + std::to_string(i * 7), "shared item " + std::to_string(i * 7) + " renamed");
+        EXPECT_TRUE(c.remove("r:" + std::to_string(i * 7 + 1)));
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(c.size(), 20'000u);
+    EXPECT_EQ(c.search_limited("renamed", 256).size(), 256u);
 }
 
 TEST(SearchCatalog, SearchAllGroupsByProvider) {

@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <optional>
+#include <string>
 #include <unordered_set>
 
 #include "search_text.h"
@@ -50,6 +52,28 @@ icu::UnicodeString fold(std::string_view text) {
 
 bool is_space(UChar32 c) { return c != 0x1f && (u_isUWhiteSpace(c) || u_iscntrl(c)); }
 
+// Plain ASCII has no marks and no compatibility forms, so folding it is
+// lower-casing; most names are, and this spares the round trip through
+// UTF-16. None for any other text.
+std::optional<std::string> normalize_ascii(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) return std::nullopt;
+        if (c != 0x1f && (c <= 0x20 || c == 0x7f)) {  // white space and controls, as is_space
+            pending_space = true;
+            continue;
+        }
+        const bool at_field_start = out.empty() || out.back() == '\x1f';
+        if (pending_space && !at_field_start && c != 0x1f) out.push_back(' ');
+        pending_space = false;
+        out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_search_word_char(char32_t c) { return u_isalnum(UChar32(c)) != 0; }
@@ -71,6 +95,7 @@ bool starts_word(std::string_view s, std::size_t pos) {
 }
 
 std::string normalize_search_text(std::string_view text) {
+    if (auto ascii = normalize_ascii(text)) return std::move(*ascii);
     const icu::UnicodeString folded = fold(text);
     // White space collapses to one space; none at the ends of a field.
     icu::UnicodeString tidy;
@@ -92,45 +117,61 @@ std::string normalize_search_text(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> index_tokens(std::string_view normalized) {
-    std::vector<std::string> out;
-    std::unordered_set<std::string_view> seen;
+void word_views(std::string_view normalized, std::vector<std::string_view>& out) {
     std::size_t pos = 0, start = std::string_view::npos;
-    auto flush = [&](std::size_t end) {
-        if (start == std::string_view::npos) return;
-        const std::string_view word = normalized.substr(start, end - start);
-        if (seen.insert(word).second) out.emplace_back(word);
-        start = std::string_view::npos;
-    };
     while (pos < normalized.size()) {
         const std::size_t at = pos;
         const char32_t c = decode_normalized(normalized, pos);
         if (is_search_word_char(c)) {
             if (start == std::string_view::npos) start = at;
-        } else {
-            flush(at);
+        } else if (start != std::string_view::npos) {
+            out.push_back(normalized.substr(start, at - start));
+            start = std::string_view::npos;
         }
     }
-    flush(normalized.size());
+    if (start != std::string_view::npos) out.push_back(normalized.substr(start));
+}
+
+void word_grams(std::string_view word, std::vector<std::string_view>& out) {
+    // Starts of the last three code points, by their number modulo three.
+    std::size_t starts[3] = {0, 0, 0};
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < word.size();) {
+        starts[n % 3] = pos;
+        decode_normalized(word, pos);
+        if (++n >= 3) {
+            const std::size_t from = starts[(n - 3) % 3];
+            out.push_back(word.substr(from, pos - from));
+        }
+    }
+}
+
+void word_starts(std::string_view word, std::vector<std::string_view>& out) {
+    std::size_t pos = 0;
+    for (int taken = 0; taken < 2 && pos < word.size(); ++taken) {
+        decode_normalized(word, pos);
+        out.push_back(word.substr(0, pos));
+    }
+}
+
+std::vector<std::string> index_tokens(std::string_view normalized) {
+    std::vector<std::string_view> words;
+    word_views(normalized, words);
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
+    for (const std::string_view w : words)
+        if (seen.insert(w).second) out.emplace_back(w);
     return out;
 }
 
 std::vector<std::string> index_grams(std::string_view normalized) {
+    std::vector<std::string_view> words, grams;
+    word_views(normalized, words);
+    for (const std::string_view w : words) word_grams(w, grams);
     std::vector<std::string> out;
-    std::unordered_set<std::string> seen;
-    for (const std::string& word : index_tokens(normalized)) {
-        // Code point starts of the word; a gram spans three of them.
-        std::vector<std::size_t> starts;
-        for (std::size_t pos = 0; pos < word.size();) {
-            starts.push_back(pos);
-            decode_normalized(word, pos);
-        }
-        starts.push_back(word.size());
-        for (std::size_t i = 0; i + 3 < starts.size(); ++i) {
-            std::string gram = word.substr(starts[i], starts[i + 3] - starts[i]);
-            if (seen.insert(gram).second) out.push_back(std::move(gram));
-        }
-    }
+    std::unordered_set<std::string_view> seen;
+    for (const std::string_view g : grams)
+        if (seen.insert(g).second) out.emplace_back(g);
     return out;
 }
 

@@ -41,7 +41,10 @@ public:
                         std::unique_ptr<AttributeSource> source = std::make_unique<FileAttributeSource>());
 
     // Where batches are published; none keeps them here only.
-    void set_sink(std::unique_ptr<RecordSink> sink) { sink_ = std::move(sink); }
+    void set_sink(std::unique_ptr<RecordSink> sink) {
+        sink_ = std::move(sink);
+        publisher_.sink_changed();
+    }
 
     // The periodic poll's check; true when a root changed.
     bool check_generations() { return index_->check_generations(); }

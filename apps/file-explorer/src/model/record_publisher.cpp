@@ -1,6 +1,7 @@
 #include "model/record_publisher.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace file_explorer::model {
 
@@ -8,14 +9,23 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
     if (batch.restart) {
         ++generation_;
         scan_done_ = false;
-        stale_.insert(stale_.end(), current_.begin(), current_.end());
+        if (stale_.empty())
+            std::swap(stale_, current_);
+        else
+            stale_.insert(stale_.end(), current_.begin(), current_.end());
         current_.clear();
     }
     for (const ResolvedRecord& r : batch.records) {
-        sink.upsert(r, generation_);
-        Published& p = live_[r.id];
-        p.path = r.path;
-        p.is_dir = r.is_dir;
+        auto [at, added] = live_.try_emplace(r.id);
+        Published& p = at->second;
+        if (!added && p.sink_epoch == sink_epoch_ && p.is_dir == r.is_dir && p.path == r.path) {
+            sink.keep(r, generation_);
+        } else {
+            sink.upsert(r, generation_);
+            p.path = r.path;
+            p.is_dir = r.is_dir;
+            p.sink_epoch = sink_epoch_;
+        }
         p.generation = generation_;
         current_.push_back(r.id);
     }
@@ -24,8 +34,11 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
 
 bool RecordPublisher::sweep(RecordSink& sink) {
     if (!scan_done_) return false;
-    const std::size_t take = std::min(kSweepSlice, stale_.size());
-    for (std::size_t i = 0; i < take; ++i) {
+    // What a removal costs depends on the sink (a catalog may compact a
+    // long posting list), so the step ends on time as well as on count.
+    const auto deadline = std::chrono::steady_clock::now() + kSweepBudget;
+    for (std::size_t i = 0; i < kSweepSlice && !stale_.empty(); ++i) {
+        if (i % 64 == 63 && std::chrono::steady_clock::now() >= deadline) break;
         const RecordId id = stale_.back();
         stale_.pop_back();
         auto at = live_.find(id);
@@ -33,7 +46,6 @@ bool RecordPublisher::sweep(RecordSink& sink) {
         sink.remove(id);
         live_.erase(at);
     }
-    if (stale_.empty()) stale_.shrink_to_fit();
     return !stale_.empty();
 }
 

@@ -4,8 +4,10 @@
 // so that no step of the sweep holds the catalog long.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,28 +24,39 @@ public:
     virtual ~RecordSink() = default;
     virtual void upsert(const ResolvedRecord& record, std::uint64_t generation) = 0;
     virtual void remove(const RecordId& id) = 0;
+    // The record was given to this sink before, as it is; only the
+    // generation is new. Nothing to do for a sink that sweeps by id.
+    virtual void keep(const ResolvedRecord&, std::uint64_t) {}
 };
 
+// Cheap and never throwing, so that the table keeps no hash per entry.
 struct RecordIdHash {
-    std::size_t operator()(const RecordId& id) const {
+    std::size_t operator()(const RecordId& id) const noexcept {
         return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
     }
 };
 
 class RecordPublisher {
 public:
-    // Entries removed per sweep step.
+    // Entries removed per sweep step at most, and its time.
     static constexpr std::size_t kSweepSlice = 4096;
+    static constexpr std::chrono::microseconds kSweepBudget{1000};
 
     struct Published {
         std::string path;
         bool is_dir = false;
+        std::uint32_t sink_epoch = 0;  // of the sink that was given it
         std::uint64_t generation = 0;
     };
 
+    // Unchanged records already given to the same sink are only kept.
     void publish_records(const RecordBatch& batch, RecordSink& sink);
+    // Publishing goes to another sink from now on: every record is given to
+    // it again.
+    void sink_changed() { ++sink_epoch_; }
     // Removes up to kSweepSlice entries that the last finished scan did not
-    // publish again; true while some may remain.
+    // publish again, stopping once kSweepBudget is spent; true while some
+    // may remain.
     bool sweep(RecordSink& sink);
     bool sweeping() const { return scan_done_ && !stale_.empty(); }
 
@@ -54,9 +67,11 @@ public:
 
 private:
     std::unordered_map<RecordId, Published, RecordIdHash> live_;
-    std::vector<RecordId> current_;  // published in this generation
-    std::vector<RecordId> stale_;    // published in earlier ones, not yet looked at
+    // Blocks, so that no step frees or copies a million ids at once.
+    std::deque<RecordId> current_;  // published in this generation
+    std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
     std::uint64_t generation_ = 0;
+    std::uint32_t sink_epoch_ = 0;
     bool scan_done_ = false;
 };
 

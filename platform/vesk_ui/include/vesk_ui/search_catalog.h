@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -83,7 +84,7 @@ struct SearchPage {
 
 struct SearchStats {
     std::size_t entries = 0;
-    std::size_t tokens = 0;    // distinct words
+    std::size_t tokens = 0;    // distinct word starts (first one and two code points)
     std::size_t grams = 0;     // distinct grams
     std::size_t postings = 0;  // word and gram postings held, stale ones included
     std::size_t stale_postings = 0;
@@ -143,8 +144,10 @@ private:
 
     std::unique_ptr<Index> index_;
     mutable std::shared_mutex lock_;
-    // Writers announce themselves so that a running query steps aside.
+    // Writers announce themselves so that a running query steps aside, and
+    // hold the gate while they wait and work.
     mutable std::atomic<int> writers_waiting_{0};
+    mutable std::mutex writer_gate_;
     std::atomic<std::uint64_t> revision_{0};
 };
 
