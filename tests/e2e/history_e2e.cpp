@@ -84,6 +84,16 @@ json conflict_attributes() {
     return {{"user.vesk.history", projection.dump()}, {"user.vesk.content-hash", {{"hex", hex}}}};
 }
 
+// The same conflict with a merge preflight that calls the merge safe or not.
+json conflict_with_preflight(bool safe) {
+    json attributes = conflict_attributes();
+    attributes["user.vesk.merge-preflight." + uuid(0x221)] =
+        json{{"schema_version", 1}, {"conflict_id", uuid(0x221)}, {"safe", safe},
+             {"explanation", "Both edits touch different paragraphs."}, {"diff_summary", "+2 lines, 0 removed"}}
+            .dump();
+    return attributes;
+}
+
 std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -209,6 +219,43 @@ TEST(HistoryEndToEnd, KeepCurrentResolvesOnceAndASecondChangeWaits) {
     EXPECT_NE(door.status().find("Conflict resolved with a signed history entry"), std::string::npos)
         << door.status();
     EXPECT_EQ(writes_of(service, "user.vesk.history-control"), 1);
+}
+
+// Review merge on a text file with an open conflict: a safe preflight lets
+// Enter apply the merge with one control write; one that needs review
+// offers no merge, and Enter writes nothing.
+TEST(HistoryEndToEnd, ReviewMergeAppliesOnlyASafeMerge) {
+    for (const bool safe : {true, false}) {
+        SCOPED_TRACE(safe ? "safe" : "needs review");
+        files_test::WorkspaceService service;
+        service.put("notes.txt", "Agenda\n");
+        auto started = service.start(json{{"items",
+                                           {{"notes.txt",
+                                             {{"record_id", uuid(0x304)},
+                                              {"attributes", conflict_with_preflight(safe)}}}}}}
+                                         .dump());
+        ASSERT_TRUE(started) << started.error();
+        TempFolder sandbox;
+        AutomatedProgram program({service.mount()}, workspace_env(sandbox, service.mount()));
+        ASSERT_TRUE(program.connected());
+        Door door{program};
+
+        ASSERT_TRUE(door.choose_in_menu("notes.txt", "Review merge")) << door.tree().dump();
+        door.idle();
+        const json sheet = door.node([](const json& n) { return n.value("role", "") == "dialog"; });
+        ASSERT_TRUE(sheet.contains("role")) << door.tree().dump();
+        const std::string shown = sheet.dump();
+        EXPECT_NE(shown.find(safe ? "Safe to merge" : "Needs review — no merge will be applied"), std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("Apply safe merge") != std::string::npos, safe) << shown;
+
+        program.key("Enter");
+        door.idle();
+        EXPECT_EQ(writes_of(service, "user.vesk.history-control"), safe ? 1 : 0);
+        if (safe)
+            EXPECT_NE(door.status().find("Conflict resolved with a signed history entry"), std::string::npos)
+                << door.status();
+    }
 }
 
 }  // namespace
