@@ -258,4 +258,37 @@ TEST(HistoryEndToEnd, ReviewMergeAppliesOnlyASafeMerge) {
     }
 }
 
+// The merge check answers late: the sheet was closed with Escape and the
+// item's properties opened meanwhile, and the late answer changes neither.
+TEST(HistoryEndToEnd, ALateMergeCheckLeavesTheSheetOpenedSinceAlone) {
+    files_test::WorkspaceService service;
+    service.put("notes.txt", "Agenda\n");
+    const std::string preflight = "user.vesk.merge-preflight." + uuid(0x221);
+    auto started = service.start(json{{"items",
+                                       {{"notes.txt",
+                                         {{"record_id", uuid(0x304)},
+                                          {"attributes", conflict_with_preflight(true)},
+                                          {"faults", {{preflight, "hold"}}}}}}}}
+                                     .dump());
+    ASSERT_TRUE(started) << started.error();
+    TempFolder sandbox;
+    AutomatedProgram program({service.mount()}, workspace_env(sandbox, service.mount()));
+    ASSERT_TRUE(program.connected());
+    Door door{program};
+    const auto dialog = [&] { return door.node([](const json& n) { return n.value("role", "") == "dialog"; }); };
+
+    ASSERT_TRUE(door.choose_in_menu("notes.txt", "Review merge")) << door.tree().dump();
+    EXPECT_NE(dialog().dump().find("Checking the exact immutable revisions…"), std::string::npos) << dialog().dump();
+    program.key("Escape");
+    ASSERT_TRUE(door.choose_in_menu("notes.txt", "Properties")) << door.tree().dump();
+    const json properties = dialog();
+    ASSERT_TRUE(properties.contains("role")) << door.tree().dump();
+
+    service.release_holds();
+    door.idle();
+    EXPECT_EQ(dialog().value("label", ""), properties.value("label", "")) << dialog().dump();
+    EXPECT_EQ(dialog().dump().find("Safe to merge"), std::string::npos);
+    EXPECT_EQ(writes_of(service, "user.vesk.history-control"), 0);
+}
+
 }  // namespace
