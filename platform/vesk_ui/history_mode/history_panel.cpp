@@ -104,7 +104,13 @@ Rect FileHistorySource::row_rect(const Rect& window, std::size_t i) const {
 
 Rect FileHistorySource::restore_button_rect(const Rect& window) const {
     const Rect panel = panel_rect(window);
-    return {panel.right - 220, panel.bottom - 48, panel.right - 20, panel.bottom - 14};
+    // Wide enough for the longer of its two labels, with room around it:
+    // translated labels run longer than the English ones.
+    const FontSpec& font = Theme::dark().body_strong;
+    const float label = std::max(text_renderer().measure(labels_.restore, font).width,
+                                 text_renderer().measure(labels_.confirm, font).width);
+    const float width = std::max(200.0f, std::ceil(label) + 48);
+    return {panel.right - 20 - width, panel.bottom - 48, panel.right - 20, panel.bottom - 14};
 }
 
 Rect FileHistorySource::cancel_button_rect(const Rect& window) const {
