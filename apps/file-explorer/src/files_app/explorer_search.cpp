@@ -35,11 +35,10 @@ void FileExplorerWidget::publish_places() {
 // After each load, keyed by it: the accounts' stores are only read again
 // when one of their files changed.
 void FileExplorerWidget::publish_remote_accounts() {
-    if (search_.remote_accounts_load == load_generation_) return;
     auto& catalogs = search_.catalogs;
+    if (catalogs.remote_accounts_generation == load_generation_) return;
     catalogs.remote_accounts_generation = load_generation_;
     remote::publish_remote_accounts(*catalogs.remote_accounts, load_generation_, remote_.accounts());
-    search_.remote_accounts_load = load_generation_;
 }
 
 void FileExplorerWidget::open_search() {

@@ -16,7 +16,6 @@ struct SearchArea {
     model::SearchCatalogs catalogs;
     std::vector<views::Place> published_places;
     bool places_published = false;
-    std::uint64_t remote_accounts_load = 0;  // the load they were published after
     std::unique_ptr<vesk_ui::widgets::SearchSurface> surface;
 };
 
