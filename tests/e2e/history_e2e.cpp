@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -158,6 +159,26 @@ int writes_of(const files_test::WorkspaceService& service, const std::string& at
     return n;
 }
 
+// "notes.txt" served by the stand-in as `item` describes it (record id,
+// attributes, faults), and the program over that workspace.
+struct NotesWindow {
+    files_test::WorkspaceService service;
+    TempFolder sandbox;
+    std::unique_ptr<AutomatedProgram> program;
+    std::string error;
+
+    explicit NotesWindow(const json& item) {
+        service.put("notes.txt", "Agenda\n");
+        if (auto started = service.start(json{{"items", {{"notes.txt", item}}}}.dump()); !started) {
+            error = started.error();
+            return;
+        }
+        program = std::make_unique<AutomatedProgram>(std::vector<std::string>{service.mount()},
+                                                     workspace_env(sandbox, service.mount()));
+        if (!program->connected()) error = "the program's door did not open";
+    }
+};
+
 TEST(HistoryEndToEnd, TheHistoryModeRestoresAnOlderVersion) {
     files_test::WorkspaceService service;
     service.put("Launch brief.md", kCurrent);
@@ -195,18 +216,12 @@ TEST(HistoryEndToEnd, TheHistoryModeRestoresAnOlderVersion) {
 }
 
 TEST(HistoryEndToEnd, KeepCurrentResolvesOnceAndASecondChangeWaits) {
-    files_test::WorkspaceService service;
-    service.put("notes.txt", "Agenda\n");
-    auto started = service.start(json{{"items",
-                                       {{"notes.txt",
-                                         {{"record_id", uuid(0x304)},
-                                          {"attributes", conflict_attributes()},
-                                          {"faults", {{"user.vesk.history-control", "hold"}}}}}}}}
-                                     .dump());
-    ASSERT_TRUE(started) << started.error();
-    TempFolder sandbox;
-    AutomatedProgram program({service.mount()}, workspace_env(sandbox, service.mount()));
-    ASSERT_TRUE(program.connected());
+    NotesWindow window(json{{"record_id", uuid(0x304)},
+                            {"attributes", conflict_attributes()},
+                            {"faults", {{"user.vesk.history-control", "hold"}}}});
+    ASSERT_EQ(window.error, "");
+    auto& service = window.service;
+    auto& program = *window.program;
     Door door{program};
 
     ASSERT_TRUE(door.choose_in_menu("notes.txt", "Keep Current")) << door.tree().dump();
@@ -227,17 +242,10 @@ TEST(HistoryEndToEnd, KeepCurrentResolvesOnceAndASecondChangeWaits) {
 TEST(HistoryEndToEnd, ReviewMergeAppliesOnlyASafeMerge) {
     for (const bool safe : {true, false}) {
         SCOPED_TRACE(safe ? "safe" : "needs review");
-        files_test::WorkspaceService service;
-        service.put("notes.txt", "Agenda\n");
-        auto started = service.start(json{{"items",
-                                           {{"notes.txt",
-                                             {{"record_id", uuid(0x304)},
-                                              {"attributes", conflict_with_preflight(safe)}}}}}}
-                                         .dump());
-        ASSERT_TRUE(started) << started.error();
-        TempFolder sandbox;
-        AutomatedProgram program({service.mount()}, workspace_env(sandbox, service.mount()));
-        ASSERT_TRUE(program.connected());
+        NotesWindow window(json{{"record_id", uuid(0x304)}, {"attributes", conflict_with_preflight(safe)}});
+        ASSERT_EQ(window.error, "");
+        auto& service = window.service;
+        auto& program = *window.program;
         Door door{program};
 
         ASSERT_TRUE(door.choose_in_menu("notes.txt", "Review merge")) << door.tree().dump();
@@ -261,19 +269,13 @@ TEST(HistoryEndToEnd, ReviewMergeAppliesOnlyASafeMerge) {
 // The merge check answers late: the sheet was closed with Escape and the
 // item's properties opened meanwhile, and the late answer changes neither.
 TEST(HistoryEndToEnd, ALateMergeCheckLeavesTheSheetOpenedSinceAlone) {
-    files_test::WorkspaceService service;
-    service.put("notes.txt", "Agenda\n");
     const std::string preflight = "user.vesk.merge-preflight." + uuid(0x221);
-    auto started = service.start(json{{"items",
-                                       {{"notes.txt",
-                                         {{"record_id", uuid(0x304)},
-                                          {"attributes", conflict_with_preflight(true)},
-                                          {"faults", {{preflight, "hold"}}}}}}}}
-                                     .dump());
-    ASSERT_TRUE(started) << started.error();
-    TempFolder sandbox;
-    AutomatedProgram program({service.mount()}, workspace_env(sandbox, service.mount()));
-    ASSERT_TRUE(program.connected());
+    NotesWindow window(json{{"record_id", uuid(0x304)},
+                            {"attributes", conflict_with_preflight(true)},
+                            {"faults", {{preflight, "hold"}}}});
+    ASSERT_EQ(window.error, "");
+    auto& service = window.service;
+    auto& program = *window.program;
     Door door{program};
     const auto dialog = [&] { return door.node([](const json& n) { return n.value("role", "") == "dialog"; }); };
 
