@@ -4,6 +4,7 @@
 // resolved with Keep Current while a second change is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -146,6 +147,14 @@ struct Door {
         click(item["rect"]);
         return true;
     }
+    // The open menu's item labels, top to bottom.
+    std::vector<std::string> menu_labels() {
+        std::vector<std::string> labels;
+        for (const json& item : node([](const json& n) { return n.value("role", "") == "menu"; })
+                                    .value("children", json::array()))
+            labels.push_back(item.value("label", ""));
+        return labels;
+    }
     // The root's value is the status line.
     std::string status() {
         return node([](const json& n) { return n.value("label", "") == "Files activity"; }).value("value", "");
@@ -167,9 +176,9 @@ struct NotesWindow {
     std::unique_ptr<AutomatedProgram> program;
     std::string error;
 
-    explicit NotesWindow(const json& item) {
-        service.put("notes.txt", "Agenda\n");
-        if (auto started = service.start(json{{"items", {{"notes.txt", item}}}}.dump()); !started) {
+    explicit NotesWindow(const json& item, const std::string& name = "notes.txt") {
+        service.put(name, "Agenda\n");
+        if (auto started = service.start(json{{"items", {{name, item}}}}.dump()); !started) {
             error = started.error();
             return;
         }
@@ -260,9 +269,10 @@ TEST(HistoryEndToEnd, ReviewMergeAppliesOnlyASafeMerge) {
         program.key("Enter");
         door.idle();
         EXPECT_EQ(writes_of(service, "user.vesk.history-control"), safe ? 1 : 0);
-        if (safe)
+        if (safe) {
             EXPECT_NE(door.status().find("Conflict resolved with a signed history entry"), std::string::npos)
                 << door.status();
+        }
     }
 }
 
@@ -291,6 +301,42 @@ TEST(HistoryEndToEnd, ALateMergeCheckLeavesTheSheetOpenedSinceAlone) {
     EXPECT_EQ(dialog().value("label", ""), properties.value("label", "")) << dialog().dump();
     EXPECT_EQ(dialog().dump().find("Safe to merge"), std::string::npos);
     EXPECT_EQ(writes_of(service, "user.vesk.history-control"), 0);
+}
+
+// The item menu of a file with an older version and an open conflict: the
+// history entries come in their fixed order, and the merge review only for
+// a text file.
+TEST(HistoryEndToEnd, TheItemMenuListsHistoryAndConflictEntriesInOrder) {
+    json attributes = conflict_attributes();
+    json projection = json::parse(attributes["user.vesk.history"].get<std::string>());
+    json older = projection["versions"][0];
+    older["id"] = uuid(0x120);
+    older["content_hash"] = key(60);
+    projection["versions"].insert(projection["versions"].begin(), older);
+    projection["total_versions"] = 3;
+    attributes["user.vesk.history"] = projection.dump();
+
+    for (const std::string name : {"notes.txt", "notes.md"}) {
+        SCOPED_TRACE(name);
+        NotesWindow window(json{{"record_id", uuid(0x304)}, {"attributes", attributes}}, name);
+        ASSERT_EQ(window.error, "");
+        Door door{*window.program};
+        const json row = door.node([&](const json& n) { return n.value("id", "") == "file_row:" + name; });
+        ASSERT_TRUE(row.contains("rect")) << door.tree().dump();
+        door.click(row["rect"]);
+        window.program->key("ContextMenu");
+
+        std::vector<std::string> expected = {"Version History…", "Restore Previous Version",
+                                             "Resolve 00000221 — Keep Current",
+                                             "Resolve 00000221 — Use Other (device 08090a0b0c0d)"};
+        if (name == "notes.txt") expected.push_back("Review merge · 08090a0b0c0d");
+        expected.push_back("Keep Both · 08090a0b0c0d");
+        const auto labels = door.menu_labels();
+        const auto first = std::find(labels.begin(), labels.end(), expected.front());
+        ASSERT_NE(first, labels.end()) << json(labels).dump();
+        const auto shown = std::min<std::ptrdiff_t>(labels.end() - first, std::ssize(expected));
+        EXPECT_EQ(std::vector<std::string>(first, first + shown), expected) << json(labels).dump();
+    }
 }
 
 }  // namespace
