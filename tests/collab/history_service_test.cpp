@@ -104,6 +104,18 @@ TEST(HistoryService, RestoreBringsBackTheOlderContent) {
     EXPECT_EQ(applied->receipt.restored_version, *ct::parse_uuid(kOld));
     EXPECT_EQ(slurp(r.ws.mount("notes.txt")), "old words\n");
 
+    // The restore is a new version: the history's only head, holding the
+    // restored words, and the frontier the next review checks against.
+    const auto history = model::read_history(r.ws.mount("notes.txt"));
+    ASSERT_TRUE(history);
+    const std::string made = ct::format_uuid(applied->receipt.new_version);
+    EXPECT_EQ(history->heads, std::vector<std::string>{made});
+    EXPECT_EQ(history->total_versions, 3u);
+    EXPECT_EQ(transport->read_content({*ct::parse_uuid(kRecord), applied->receipt.new_version}), "old words\n");
+    const auto next = transport->review();
+    ASSERT_TRUE(std::holds_alternative<ct::FileRestoreReviewV1>(next));
+    EXPECT_EQ(std::get<ct::FileRestoreReviewV1>(next).frontier, std::vector<ct::Uuid>{applied->receipt.new_version});
+
     // The same intent again: the service has it already, and no result is read.
     const std::size_t before = r.ws.journal().size();
     EXPECT_EQ(transport->restore(restore_intent()),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -220,6 +221,15 @@ TEST(HistoryEndToEnd, TheHistoryModeRestoresAnOlderVersion) {
                   .value("value", "")
                   .find("Version restored"),
               std::string::npos);
+    // The restore made a version of its own, and the timeline shows it.
+    const json timeline = door.tree();
+    int versions = 0;
+    std::function<void(const json&)> count = [&](const json& n) {
+        versions += n.value("id", "").starts_with("files-history-version:");
+        for (const json& child : n.value("children", json::array())) count(child);
+    };
+    count(timeline);
+    EXPECT_EQ(versions, 3) << timeline.dump();
     program.key("Escape");
     EXPECT_FALSE(door.node([](const json& n) { return n.value("role", "") == "dialog"; }).contains("role"));
 }

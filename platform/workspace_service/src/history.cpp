@@ -64,6 +64,61 @@ HistoryAnswer control(Item& item, std::string_view value, std::uint64_t now) {
     return {0, std::move(content)};
 }
 
+json hash_array(std::string_view content) {
+    const Digest d = sha256(content);
+    return json(std::vector<int>(d.begin(), d.end()));
+}
+
+// A restore makes a new version holding the restored content: it becomes
+// the only head of the published history, the newest entry of page 0 and
+// the frontier of the review, so the timeline shows it and a later restore
+// checks against it. The new records copy the shape of the newest ones.
+void record_restored_version(Item& item, const ct::FileRestoreReceiptV1& receipt, const std::string& content) {
+    const std::string id = ct::format_uuid(receipt.new_version);
+    const json parents = json::array({ct::format_uuid(receipt.restored_version)});
+    const json provenance = {{"Restore", {{"version_id", ct::format_uuid(receipt.restored_version)}}}};
+    const auto published = item.raw.find(kHistoryName);
+    if (published != item.raw.end()) {
+        json history = json::parse(published->second, nullptr, false);
+        if (history.is_object() && history.contains("versions") && history["versions"].is_array() &&
+            !history["versions"].empty()) {
+            json version = history["versions"].back();
+            version["id"] = id;
+            version["parents"] = history.value("heads", json::array());
+            version["timestamp_ms"] = receipt.timestamp_ms;
+            version["content_hash"] = hash_array(content);
+            version["provenance"] = provenance;
+            history["versions"].push_back(version);
+            history["heads"] = json::array({id});
+            if (history.contains("total_versions") && history["total_versions"].is_number_unsigned())
+                history["total_versions"] = history["total_versions"].get<std::uint64_t>() + 1;
+            published->second = history.dump();
+        }
+    }
+    const auto page = item.raw.find(std::string(ct::kHistoryPagePrefix) + "0");
+    if (page != item.raw.end()) {
+        json read = json::parse(page->second, nullptr, false);
+        if (read.is_object() && read.contains("entries") && read["entries"].is_array() && !read["entries"].empty() &&
+            read["entries"].size() < ct::kMaxHistoryPageEntries) {
+            json entry = read["entries"].front();
+            entry["version_id"] = id;
+            entry["parents"] = parents;
+            entry["timestamp_ms"] = receipt.timestamp_ms;
+            entry["content_hash"] = hash_array(content);
+            entry["provenance"] = provenance;
+            read["entries"].insert(read["entries"].begin(), entry);
+            page->second = read.dump();
+        }
+    }
+    item.raw[std::string(ct::kHistoryContentPrefix) + id] = content;
+    const auto review = item.raw.find(std::string(ct::kHistoryReviewAttribute));
+    if (review == item.raw.end()) return;
+    json checked = json::parse(review->second, nullptr, false);
+    if (!checked.is_object() || !checked.contains("review") || !checked["review"].is_object()) return;
+    checked["review"]["frontier"] = json::array({id});
+    review->second = checked.dump();
+}
+
 HistoryAnswer restore(Item& item, std::string_view value, std::uint64_t now) {
     const auto intent = ct::parse_restore_intent(value);
     if (!intent || !intent->valid()) return {EINVAL, std::nullopt};
@@ -77,9 +132,12 @@ HistoryAnswer restore(Item& item, std::string_view value, std::uint64_t now) {
     ct::CheckedHistoryResponseV1 response{1, ct::outcome::InvalidRequest{}};
     std::optional<std::string> content = op ? version_content(item, op->version_id) : std::nullopt;
     if (op && !content) return {ENODATA, std::nullopt};
-    if (op)
-        response.outcome = ct::outcome::Applied{
-            {intent->intent_id, intent->review.record_id, op->version_id, derived_version(value), now}};
+    if (op) {
+        const ct::FileRestoreReceiptV1 receipt{intent->intent_id, intent->review.record_id, op->version_id,
+                                               derived_version(value), now};
+        response.outcome = ct::outcome::Applied{receipt};
+        record_restored_version(item, receipt, *content);
+    }
     item.raw[result_name] = ct::serialize(response);
     return {0, std::move(content)};
 }
