@@ -71,11 +71,21 @@ void draw_button(Painter& p, const Theme& t, const Rect& r, const std::string& l
     text_renderer().draw_text(p, r, label, t.body_strong, primary ? t.text_on_accent : t.text_primary, Align::Center);
 }
 
+// The key a button stands for.
+KeyEvent key_named(std::string name) {
+    KeyEvent key;
+    key.key = std::move(name);
+    return key;
+}
+
 // A block of text lines inside `box`, under a heading.
 void draw_text_block(Painter& p, const Theme& t, const Rect& box, const std::string& heading, std::string_view body,
                      Color colour, bool mono) {
     const TextRenderer& text = text_renderer();
-    text.draw_text(p, Rect{box.left, box.top, box.right, box.top + 22}, heading, t.body_strong, t.text_secondary);
+    // A revision's heading carries its whole identifier, wider than a column
+    // of a narrow panel; the accessible label keeps it whole.
+    text.draw_text(p, Rect{box.left, box.top, box.right, box.top + 22}, text.elide(heading, t.body_strong, box.width()),
+                   t.body_strong, t.text_secondary);
     const FontSpec font = mono ? t.mono : t.body;
     float y = box.top + 30;
     p.push_clip(box);
@@ -270,8 +280,8 @@ bool FileHistorySource::handle_pointer(const PointerEvent& pointer, const Rect& 
         close();
         return true;
     }
-    if (stage_ == Stage::Confirming && cancel_button_rect(window).contains(at)) return handle_key({"Escape"});
-    if (restore_button_rect(window).contains(at)) return handle_key({"Enter"});
+    if (stage_ == Stage::Confirming && cancel_button_rect(window).contains(at)) return handle_key(key_named("Escape"));
+    if (restore_button_rect(window).contains(at)) return handle_key(key_named("Enter"));
     const Rect timeline = timeline_rect(panel_rect(window));
     if (!timeline.contains(at)) return false;
     for (std::size_t i = 0; i < versions_.size(); ++i)
