@@ -227,7 +227,15 @@ TEST(NearbyE2E, ALaptopSendsAFileThroughThePickerAndTheDesktopSavesItAfterAsking
     ASSERT_TRUE(offer) << desktop.last_tree.dump();
     EXPECT_NE(offer->dump().find("report.bin"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(desktop.runtime.inbox()));
-    ASSERT_TRUE(desktop.save_to_inbox()) << desktop.last_tree.dump();
+    // Enter with the pointer never in this window: the destinations open in
+    // its middle, where the offer sheet was, not in its top-left corner.
+    desktop.program->key("Enter");
+    const json* menu = desktop.wait_node([](const json& n) { return n.value("role", "") == "menu"; }, 10);
+    ASSERT_TRUE(menu) << desktop.last_tree.dump();
+    const json window = desktop.last_tree["rect"], placed = (*menu)["rect"];
+    EXPECT_GT(placed[0].get<double>(), window[2].get<double>() / 4) << placed.dump();
+    EXPECT_GT(placed[1].get<double>(), window[3].get<double>() / 4) << placed.dump();
+    ASSERT_TRUE(desktop.choose("Save to Inbox")) << desktop.last_tree.dump();
 
     const std::string arrived = desktop.runtime.inbox() + "/report.bin";
     EXPECT_TRUE(desktop.wait_status("Nearby Send completed: report.bin")) << desktop.status();

@@ -54,8 +54,16 @@ std::optional<vesk_actions::InvokeOutcome> FileExplorerWidget::invoke_nearby(con
 }
 
 // The menu's own placement keeps it inside the window: it opens leftwards
-// or upwards from the pointer where it would reach past an edge.
+// or upwards from the pointer where it would reach past an edge. Chosen from
+// the keyboard with the pointer outside the window (or never in it), it
+// opens in the middle, where the sheet that asked for it was, not in a
+// corner the user is not looking at.
 void FileExplorerWidget::open_menu_at_pointer(const std::vector<MenuEntry>& entries) {
+    if (!pointer_in_window_) {
+        const vesk_ui::Point middle = bounds().center();
+        install_main_menu(entries, middle.x, middle.y);
+        return;
+    }
     install_main_menu(entries, float(last_pointer_x_), float(last_pointer_y_));
 }
 
