@@ -54,6 +54,9 @@ public:
     std::string root(const std::string& rel = "") const { return rel.empty() ? dir_ + "/root" : dir_ + "/root/" + rel; }
     std::string received() const { return dir_ + "/received"; }
     std::string socket() const { return dir_ + "/share.sock"; }
+    // Where `start(false, {"--received-socket", received_socket()})` serves
+    // the received-file service, as a desktop session runs it.
+    std::string received_socket() const { return dir_ + "/received.sock"; }
     // Our end of the received-file service, once started with it.
     int received_fd() const { return received_fd_; }
     pid_t pid() const { return pid_; }
@@ -68,7 +71,8 @@ public:
     // Starts the service and waits for its "ready"; with `received`, it
     // also serves the received-file service on a socket pair whose other
     // end is received_fd().
-    std::expected<void, std::string> start(bool received = false) {
+    // `extra` goes at the end of the service's command line.
+    std::expected<void, std::string> start(bool received = false, const std::vector<std::string>& extra = {}) {
         if (dir_.empty()) return std::unexpected("no temporary folder");
         int out[2], pair[2] = {-1, -1};
         if (::pipe2(out, O_CLOEXEC) != 0) return std::unexpected(std::strerror(errno));
@@ -77,6 +81,7 @@ public:
         std::vector<std::string> args = {FILES_SHARE_SERVICE_BIN, "--root", root(), "--socket", socket(),
                                          "--received", this->received()};
         if (received) args.insert(args.end(), {"--received-fd", std::to_string(pair[1])});
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
