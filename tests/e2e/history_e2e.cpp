@@ -149,13 +149,7 @@ struct Door {
         return true;
     }
     // The open menu's item labels, top to bottom.
-    std::vector<std::string> menu_labels() {
-        std::vector<std::string> labels;
-        for (const json& item : node([](const json& n) { return n.value("role", "") == "menu"; })
-                                    .value("children", json::array()))
-            labels.push_back(item.value("label", ""));
-        return labels;
-    }
+    std::vector<std::string> menu_labels() { return e2e::menu_labels(tree()); }
     // The root's value is the status line.
     std::string status() {
         return node([](const json& n) { return n.value("label", "") == "Files activity"; }).value("value", "");

@@ -181,6 +181,15 @@ const nlohmann::json* find_node(const nlohmann::json& node,
     return nullptr;
 }
 
+std::vector<std::string> menu_labels(const nlohmann::json& tree) {
+    std::vector<std::string> labels;
+    const nlohmann::json* menu = find_node(tree, [](const nlohmann::json& n) { return n.value("role", "") == "menu"; });
+    if (!menu) return labels;
+    for (const nlohmann::json& item : menu->value("children", nlohmann::json::array()))
+        labels.push_back(item.value("label", ""));
+    return labels;
+}
+
 std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, const std::string& root) {
     return {{"HOME", sandbox.path},
             {"VESK_UI_HOME", sandbox.path},

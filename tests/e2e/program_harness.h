@@ -55,4 +55,8 @@ std::map<std::string, std::string> workspace_env(const TempFolder& sandbox, cons
 // The first node of an accessibility tree, depth first, that `match` accepts.
 const nlohmann::json* find_node(const nlohmann::json& node, const std::function<bool(const nlohmann::json&)>& match);
 
+// The labels of the open menu's items in the accessibility tree `tree`, top
+// to bottom; empty when no menu is open.
+std::vector<std::string> menu_labels(const nlohmann::json& tree);
+
 }  // namespace e2e

@@ -95,13 +95,7 @@ struct Door {
         const json row = node([&](const json& n) { return n.value("id", "") == "file_row:" + file; });
         if (row.contains("rect")) click(row["rect"], "secondary");
     }
-    std::vector<std::string> menu_labels() {
-        std::vector<std::string> labels;
-        for (const json& item : node([](const json& n) { return n.value("role", "") == "menu"; })
-                                    .value("children", json::array()))
-            labels.push_back(item.value("label", ""));
-        return labels;
-    }
+    std::vector<std::string> menu_labels() { return e2e::menu_labels(tree()); }
     // Chooses the item labelled `label` in the open menu, scrolling a long
     // menu until the item is in view.
     bool choose(const std::string& label) {
