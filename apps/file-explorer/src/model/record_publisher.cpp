@@ -16,7 +16,8 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
         current_.clear();
     }
     for (const ResolvedRecord& r : batch.records) {
-        auto [at, added] = live_.try_emplace(r.id);
+        auto [at, added] = shard(r.id).try_emplace(r.id);
+        if (added) ++live_count_;
         Published& p = at->second;
         if (!added && p.sink_epoch == sink_epoch_ && p.is_dir == r.is_dir && p.path == r.path) {
             sink.keep(r, generation_);
@@ -41,17 +42,20 @@ bool RecordPublisher::sweep(RecordSink& sink) {
         if (i % 64 == 63 && std::chrono::steady_clock::now() >= deadline) break;
         const RecordId id = stale_.back();
         stale_.pop_back();
-        auto at = live_.find(id);
-        if (at == live_.end() || at->second.generation == generation_) continue;
+        Table& table = shard(id);
+        auto at = table.find(id);
+        if (at == table.end() || at->second.generation == generation_) continue;
         sink.remove(id);
-        live_.erase(at);
+        table.erase(at);
+        --live_count_;
     }
     return !stale_.empty();
 }
 
 const RecordPublisher::Published* RecordPublisher::find(const RecordId& id) const {
-    auto at = live_.find(id);
-    return at == live_.end() ? nullptr : &at->second;
+    const Table& table = shard(id);
+    auto at = table.find(id);
+    return at == table.end() ? nullptr : &at->second;
 }
 
 }  // namespace file_explorer::model

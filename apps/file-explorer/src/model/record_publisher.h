@@ -4,6 +4,7 @@
 // so that no step of the sweep holds the catalog long.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,23 @@ public:
     // The published record with this id.
     const Published* find(const RecordId& id) const;
     std::uint64_t generation() const { return generation_; }
-    std::size_t size() const { return live_.size(); }
+    std::size_t size() const { return live_count_; }
 
 private:
-    std::unordered_map<RecordId, Published, RecordIdHash> live_;
+    using Table = std::unordered_map<RecordId, Published, RecordIdHash>;
+    static constexpr unsigned kShardBits = 8;
+
+    // By the top bits of the id's hash (a shard's buckets take all of it).
+    static std::size_t shard_of(const RecordId& id) {
+        return RecordIdHash{}(id) >> (8 * sizeof(std::size_t) - kShardBits);
+    }
+    Table& shard(const RecordId& id) { return live_[shard_of(id)]; }
+    const Table& shard(const RecordId& id) const { return live_[shard_of(id)]; }
+
+    // In shards that rehash on their own, so that no step rehashes a
+    // million records.
+    std::array<Table, std::size_t(1) << kShardBits> live_;
+    std::size_t live_count_ = 0;
     // Blocks, so that no step frees or copies a million ids at once.
     std::deque<RecordId> current_;  // published in this generation
     std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
