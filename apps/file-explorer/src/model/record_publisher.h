@@ -4,7 +4,6 @@
 // so that no step of the sweep holds the catalog long.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "model/published_table.h"
 #include "model/record_index.h"
 
 namespace file_explorer::model {
@@ -28,13 +27,6 @@ public:
     // The record was given to this sink before, as it is; only the
     // generation is new. Nothing to do for a sink that sweeps by id.
     virtual void keep(const ResolvedRecord&, std::uint64_t) {}
-};
-
-// Cheap and never throwing, so that the table keeps no hash per entry.
-struct RecordIdHash {
-    std::size_t operator()(const RecordId& id) const noexcept {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
-    }
 };
 
 class RecordPublisher {
@@ -62,25 +54,12 @@ public:
     bool sweeping() const { return scan_done_ && !stale_.empty(); }
 
     // The published record with this id.
-    const Published* find(const RecordId& id) const;
+    std::optional<Published> find(const RecordId& id) const;
     std::uint64_t generation() const { return generation_; }
-    std::size_t size() const { return live_count_; }
+    std::size_t size() const { return live_.size(); }
 
 private:
-    using Table = std::unordered_map<RecordId, Published, RecordIdHash>;
-    static constexpr unsigned kShardBits = 8;
-
-    // By the top bits of the id's hash (a shard's buckets take all of it).
-    static std::size_t shard_of(const RecordId& id) {
-        return RecordIdHash{}(id) >> (8 * sizeof(std::size_t) - kShardBits);
-    }
-    Table& shard(const RecordId& id) { return live_[shard_of(id)]; }
-    const Table& shard(const RecordId& id) const { return live_[shard_of(id)]; }
-
-    // In shards that rehash on their own, so that no step rehashes a
-    // million records.
-    std::array<Table, std::size_t(1) << kShardBits> live_;
-    std::size_t live_count_ = 0;
+    PublishedTable live_;
     // Blocks, so that no step frees or copies a million ids at once.
     std::deque<RecordId> current_;  // published in this generation
     std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
