@@ -9,11 +9,7 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
     if (batch.restart) {
         ++generation_;
         scan_done_ = false;
-        if (stale_.empty())
-            std::swap(stale_, current_);
-        else
-            stale_.insert(stale_.end(), current_.begin(), current_.end());
-        current_.clear();
+        stale_.append(std::move(current_));
     }
     for (const ResolvedRecord& r : batch.records) {
         PublishedTable::Record* p = live_.find(r.id);
