@@ -89,6 +89,9 @@ Scan scan_all(RecordIndex& index, RecordPublisher& publisher, RecordSink& sink) 
 }
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// Blocks large enough for malloc to map them on their own, which the heap
+// figure above leaves out.
+std::size_t mapped_in_use() { return mallinfo2().hblkhd; }
 
 // The scan into the toolkit's records catalog, then the same index read
 // again by a new scan (a new generation of unchanged entries).
@@ -101,9 +104,11 @@ void BM_FullScanV3(benchmark::State& state) {
         CatalogRecordSink sink(catalog);
         RecordPublisher publisher;
         const std::size_t heap_before = heap_in_use();
+        const std::size_t mapped_before = mapped_in_use();
         RecordIndex first_index({root}, *source);
         const Scan first = scan_all(first_index, publisher, sink);
         const std::size_t heap_after = heap_in_use();
+        const std::size_t mapped_after = mapped_in_use();
         const vesk_ui::SearchStats before = catalog->stats();
 
         RecordIndex again_index({root}, *source);
@@ -132,6 +137,11 @@ void BM_FullScanV3(benchmark::State& state) {
         // catalog, its postings and the scan's own table of published records).
         state.counters["bytes_per_record_beyond_text"] =
             (static_cast<double>(heap_after - heap_before) - text_bytes) / static_cast<double>(count);
+        // The same with the separately mapped blocks counted as well.
+        state.counters["bytes_per_record_with_mapped"] =
+            (static_cast<double>(heap_after + mapped_after) - static_cast<double>(heap_before + mapped_before) -
+             text_bytes) /
+            static_cast<double>(count);
     }
 }
 BENCHMARK(BM_FullScanV3)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kSecond);

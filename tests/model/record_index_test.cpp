@@ -517,6 +517,40 @@ RecordBatch batch_of(std::uint64_t first, std::uint64_t count, bool restart, boo
     return b;
 }
 
+// Enough records that every shard grows several times, paths that change
+// length, and erasures that shift the runs behind them back.
+TEST(PublishedTable, KeepsEveryRecordThroughGrowthPathChangesAndErasure) {
+    constexpr int kCount = 20'000;
+    auto path_of = [](int n, int round) { return "/r/" + std::string(std::size_t(n % 7 + round), 'x') + std::to_string(n); };
+    PublishedTable table;
+    for (int n = 0; n < kCount; ++n) {
+        PublishedTable::Record& r = table.assign(s::id(n), path_of(n, 0));
+        r.generation = std::uint64_t(n);
+        r.is_dir = n % 2 == 0;
+    }
+    for (int n = 0; n < kCount; n += 5) EXPECT_EQ(table.assign(s::id(n), path_of(n, 9)).generation, std::uint64_t(n));
+    for (int n = 0; n < kCount; n += 3) EXPECT_TRUE(table.erase(s::id(n)));
+    EXPECT_FALSE(table.erase(s::id(0)));
+    EXPECT_FALSE(table.erase(s::id(kCount)));
+    std::size_t left = 0;
+    for (int n = 0; n < kCount; ++n) {
+        const PublishedTable::Record* r = table.find(s::id(n));
+        if (n % 3 == 0) {
+            EXPECT_EQ(r, nullptr) << n;
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << n;
+        ++left;
+        EXPECT_EQ(r->path(), path_of(n, n % 5 == 0 ? 9 : 0));
+        EXPECT_EQ(r->generation, std::uint64_t(n));
+        EXPECT_EQ(r->is_dir, n % 2 == 0);
+    }
+    EXPECT_EQ(table.size(), left);
+    for (int n = 0; n < kCount; ++n) table.erase(s::id(n));
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.find(s::id(1)), nullptr);
+}
+
 TEST(RecordPublisher, OldEntriesStayUntilTheNewScanIsDoneThenGoInSlices) {
     TableSink sink;
     RecordPublisher publisher;
@@ -529,7 +563,7 @@ TEST(RecordPublisher, OldEntriesStayUntilTheNewScanIsDoneThenGoInSlices) {
     EXPECT_FALSE(publisher.sweeping());
     EXPECT_FALSE(publisher.sweep(sink));
     EXPECT_EQ(sink.entries.size(), 10'000u);
-    EXPECT_NE(publisher.find(s::id(1)), nullptr);
+    EXPECT_TRUE(publisher.find(s::id(1)).has_value());
     publisher.publish_records(batch_of(5'100, 4'900, false, true), sink);
     EXPECT_TRUE(publisher.sweeping());
     std::size_t steps = 0;
@@ -540,8 +574,8 @@ TEST(RecordPublisher, OldEntriesStayUntilTheNewScanIsDoneThenGoInSlices) {
     EXPECT_GE(steps, 1u);
     EXPECT_EQ(sink.entries.size(), 5'000u);
     EXPECT_EQ(sink.entries.begin()->first, s::id(5'000));
-    EXPECT_EQ(publisher.find(s::id(1)), nullptr);
-    EXPECT_NE(publisher.find(s::id(9'999)), nullptr);
+    EXPECT_FALSE(publisher.find(s::id(1)).has_value());
+    EXPECT_TRUE(publisher.find(s::id(9'999)).has_value());
     EXPECT_EQ(publisher.size(), 5'000u);
 }
 
@@ -553,7 +587,7 @@ TEST(RecordPublisher, ARestartDuringTheSweepKeepsTheNewerGenerationFindable) {
     ASSERT_TRUE(publisher.sweep(sink));
     publisher.publish_records(batch_of(20'000, 5, true, false), sink);
     EXPECT_FALSE(publisher.sweep(sink));
-    EXPECT_NE(publisher.find(s::id(3)), nullptr);  // of the generation before, still findable
+    EXPECT_TRUE(publisher.find(s::id(3)).has_value());  // of the generation before, still findable
     publisher.publish_records(batch_of(0, 0, false, true), sink);
     while (publisher.sweep(sink)) {
     }

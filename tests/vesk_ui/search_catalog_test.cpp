@@ -230,6 +230,35 @@ TEST(SearchCatalog, StalePostingsAreCompacted) {
     EXPECT_TRUE(c.search_limited("v38").empty());
 }
 
+// Lists of a few thousand slots span several chunks; compaction moves the
+// survivors from the last chunks to the front, and the id table grows and
+// keeps removed ids out.
+TEST(SearchCatalog, LongListsCompactAcrossChunks) {
+    auto name = [](int n) {
+        std::string digits = std::to_string(n);
+        return "report " + std::string(4 - digits.size(), '0') + digits;
+    };
+    SearchCatalog c;
+    for (int n = 0; n < 10000; ++n) add(c, "r:" + std::to_string(n), name(n));
+    for (int n = 0; n < 9800; ++n) ASSERT_TRUE(c.remove("r:" + std::to_string(n)));
+    std::vector<std::string> survivors;
+    for (int n = 9800; n < 10000; ++n) survivors.push_back(name(n));
+    EXPECT_EQ(titles(c.search_limited("report")), survivors);
+    const SearchStats s = c.stats();
+    EXPECT_EQ(s.entries, 200u);
+    EXPECT_LE(s.stale_postings, s.postings / 2 + 64);
+
+    for (int n = 0; n < 100; ++n) add(c, "r:" + std::to_string(n), name(n));
+    std::vector<std::string> expected;
+    for (int n = 0; n < 100; ++n) expected.push_back(name(n));
+    expected.insert(expected.end(), survivors.begin(), survivors.begin() + 156);
+    EXPECT_EQ(titles(c.search_limited("report")), expected);
+    EXPECT_TRUE(c.query_page("report", 0, 256).more);
+    EXPECT_TRUE(c.find("r:99").has_value());
+    EXPECT_FALSE(c.find("r:100").has_value());
+    EXPECT_TRUE(c.find("r:9999").has_value());
+}
+
 TEST(SearchCatalog, GenerationSweepRemovesOnlyOlderEntriesInSlices) {
     SearchCatalog c;
     for (int i = 0; i < 100; ++i) add(c, "r:" + std::to_string(i), "item " + std::to_string(i), "/data", 1);

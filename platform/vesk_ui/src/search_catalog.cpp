@@ -5,6 +5,7 @@
 #include "vesk_ui/search_catalog.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "chunked_list.h"
 #include "search_text.h"
 
 namespace vesk_ui {
@@ -37,8 +39,12 @@ struct TextHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Slot numbers in chunks, so that the lists every entry is posted in (a
+// common word's grams) do not all double, copying everything, at once.
+using PostingList = ChunkedList<std::uint32_t, 12>;
+
 struct Posting {
-    std::vector<std::uint32_t> slots;
+    PostingList slots;
     std::uint32_t stale = 0;
 };
 
@@ -77,17 +83,16 @@ struct Kind {
     }
 };
 
-// Slot numbers by entry id, open addressing: a cell holds the low half of
+// One part of the id table, open addressing: a cell holds the low half of
 // the id's hash above slot + 1 (0: empty, kGone: removed), so growing never
 // reads the entries.
-class IdTable {
+class IdShard {
 public:
     static constexpr std::size_t npos = std::numeric_limits<std::size_t>::max();
 
     template <class IdOf>
-    std::size_t locate(std::string_view id, const IdOf& id_of) const {
+    std::size_t locate(std::uint32_t tag, std::string_view id, const IdOf& id_of) const {
         if (cells_.empty()) return npos;
-        const std::uint32_t tag = tag_of(id);
         const std::size_t mask = cells_.size() - 1;
         for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
             const std::uint64_t c = cells_[i];
@@ -97,10 +102,9 @@ public:
     }
     std::uint32_t slot_at(std::size_t cell) const { return slot_of(cells_[cell]); }
 
-    // `id` must not be held yet.
-    void insert(std::string_view id, std::uint32_t slot) {
+    void insert(std::uint32_t tag, std::uint32_t slot) {
         if ((used_ + gone_ + 1) * 4 > cells_.size() * 3) grow();
-        place(cell_of(tag_of(id), slot));
+        place(std::uint64_t(tag) << 32 | (std::uint64_t(slot) + 1));
         ++used_;
     }
     void erase_at(std::size_t cell) {
@@ -108,16 +112,11 @@ public:
         --used_;
         ++gone_;
     }
-    std::size_t size() const { return used_; }
 
 private:
     static constexpr std::uint64_t kEmpty = 0;
     static constexpr std::uint64_t kGone = std::numeric_limits<std::uint64_t>::max();
 
-    static std::uint32_t tag_of(std::string_view id) { return std::uint32_t(std::hash<std::string_view>{}(id)); }
-    static std::uint64_t cell_of(std::uint32_t tag, std::uint32_t slot) {
-        return std::uint64_t(tag) << 32 | (std::uint64_t(slot) + 1);
-    }
     static std::uint32_t slot_of(std::uint64_t cell) { return std::uint32_t(cell) - 1; }
 
     void place(std::uint64_t cell) {
@@ -139,6 +138,46 @@ private:
     std::size_t used_ = 0, gone_ = 0;
 };
 
+// Slot numbers by entry id, in shards picked by the top bits of the id's
+// hash. Each shard grows on its own, so no insert rehashes more than a
+// shard's share of a large catalog.
+class IdTable {
+public:
+    static constexpr std::size_t npos = IdShard::npos;
+
+    // A handle for slot_at and erase_at, or npos.
+    template <class IdOf>
+    std::size_t locate(std::string_view id, const IdOf& id_of) const {
+        const std::uint64_t hash = hash_of(id);
+        const std::size_t shard = shard_of(hash);
+        const std::size_t cell = shards_[shard].locate(std::uint32_t(hash), id, id_of);
+        return cell == npos ? npos : cell << kShardBits | shard;
+    }
+    std::uint32_t slot_at(std::size_t handle) const { return shards_[handle & kShardMask].slot_at(handle >> kShardBits); }
+
+    // `id` must not be held yet.
+    void insert(std::string_view id, std::uint32_t slot) {
+        const std::uint64_t hash = hash_of(id);
+        shards_[shard_of(hash)].insert(std::uint32_t(hash), slot);
+        ++used_;
+    }
+    void erase_at(std::size_t handle) {
+        shards_[handle & kShardMask].erase_at(handle >> kShardBits);
+        --used_;
+    }
+    std::size_t size() const { return used_; }
+
+private:
+    static constexpr unsigned kShardBits = 8;
+    static constexpr std::size_t kShardMask = (std::size_t(1) << kShardBits) - 1;
+
+    static std::uint64_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    static std::size_t shard_of(std::uint64_t hash) { return std::size_t(hash >> (64 - kShardBits)); }
+
+    std::array<IdShard, std::size_t(1) << kShardBits> shards_;
+    std::size_t used_ = 0;
+};
+
 }  // namespace search_index
 
 namespace {
@@ -146,6 +185,7 @@ namespace {
 using search_index::IdTable;
 using search_index::Kind;
 using search_index::Posting;
+using search_index::PostingList;
 using search_index::Slot;
 using search_index::TextHash;
 
@@ -245,7 +285,7 @@ bool SearchResult::same_fields(const SearchResult& o) const {
 }
 
 struct SearchCatalog::Index {
-    std::vector<Slot> slots;
+    ChunkedList<Slot, 10> slots;
     std::vector<std::uint32_t> free_slots;
     IdTable ids;
     std::vector<Kind> kinds;
@@ -388,18 +428,23 @@ struct SearchCatalog::Index {
     void compact(Posting& p, std::string_view key) {
         ++reshapes;
         const std::size_t before = p.slots.size();
-        std::erase_if(p.slots, [&](std::uint32_t s) { return !still_posted(s, key); });
+        p.slots.retain([&](std::uint32_t s) { return still_posted(s, key); });
         // A slot posted twice (updated, or reused) is kept once: sorted for
         // a short list, with a mark per slot (linear) for a long one.
         if (p.slots.size() * 32 < slots.size()) {
-            std::sort(p.slots.begin(), p.slots.end());
-            p.slots.erase(std::unique(p.slots.begin(), p.slots.end()), p.slots.end());
+            std::vector<std::uint32_t> sorted;
+            sorted.reserve(p.slots.size());
+            for (std::size_t k = 0; k < p.slots.size(); ++k) sorted.push_back(p.slots[k]);
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            p.slots.clear();
+            for (const std::uint32_t s : sorted) p.slots.push_back(s);
         } else {
             std::vector<bool> kept(slots.size());
-            std::erase_if(p.slots, [&](std::uint32_t s) {
-                if (kept[s]) return true;
+            p.slots.retain([&](std::uint32_t s) {
+                if (kept[s]) return false;
                 kept[s] = true;
-                return false;
+                return true;
             });
         }
         postings -= before - p.slots.size();
@@ -442,8 +487,8 @@ struct SearchCatalog::Index {
 
     // The shortest list that every hit is in: a long word's grams, a short
     // word's start. Null when a word cannot match at all.
-    const std::vector<std::uint32_t>* candidates(const Query& q) const {
-        const std::vector<std::uint32_t>* best = nullptr;
+    const PostingList* candidates(const Query& q) const {
+        const PostingList* best = nullptr;
         auto narrow = [&](const auto& map, std::string_view key) {
             auto it = map.find(key);
             if (it == map.end()) return false;
@@ -504,7 +549,7 @@ struct SearchCatalog::Index {
     // reshaped meanwhile (the list may be gone).
     std::optional<Collected> collect(const Query& q, std::size_t keep,
                                      const std::function<StepAside()>& step_aside) const {
-        const std::vector<std::uint32_t>* list = candidates(q);
+        const PostingList* list = candidates(q);
         Collected out;
         if (!list) return out;
         auto worse = [this](const Hit& a, const Hit& b) { return before(a, b); };

@@ -63,7 +63,7 @@ InvokeOutcome FileExplorerWidget::reveal_record(const vesk_actions::Invocation& 
 std::optional<vesk_actions::Resource> FileExplorerWidget::record_resource(std::string_view id) const {
     const auto uuid = collab_types::parse_uuid(id.substr(kRecordPrefix.size()));
     if (!uuid) return std::nullopt;
-    const model::RecordPublisher::Published* published = records_.published().find(*uuid);
+    const auto published = records_.published().find(*uuid);
     if (!published) return std::nullopt;
     vesk_actions::Resource r;
     r.id = std::string(kRecordPrefix) + collab_types::format_uuid(*uuid);

@@ -39,7 +39,7 @@ bool RecordArea::step() {
 std::expected<RecordTarget, std::string> RecordArea::locate(std::string_view id_text) const {
     const auto id = collab_types::parse_uuid(id_text);
     if (!id) return std::unexpected(kRecordIdInvalid);
-    const RecordPublisher::Published* published = publisher_.find(*id);
+    const auto published = publisher_.find(*id);
     if (!published) return std::unexpected(kRecordNotIndexed);
     if (read_record_id(published->path) != *id) return std::unexpected(kRecordGone);
     return RecordTarget{*id, published->path, published->is_dir};

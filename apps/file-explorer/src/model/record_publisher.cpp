@@ -9,24 +9,19 @@ void RecordPublisher::publish_records(const RecordBatch& batch, RecordSink& sink
     if (batch.restart) {
         ++generation_;
         scan_done_ = false;
-        if (stale_.empty())
-            std::swap(stale_, current_);
-        else
-            stale_.insert(stale_.end(), current_.begin(), current_.end());
-        current_.clear();
+        stale_.append(std::move(current_));
     }
     for (const ResolvedRecord& r : batch.records) {
-        auto [at, added] = live_.try_emplace(r.id);
-        Published& p = at->second;
-        if (!added && p.sink_epoch == sink_epoch_ && p.is_dir == r.is_dir && p.path == r.path) {
+        PublishedTable::Record* p = live_.find(r.id);
+        if (p && p->sink_epoch == sink_epoch_ && p->is_dir == r.is_dir && p->path() == r.path) {
             sink.keep(r, generation_);
         } else {
             sink.upsert(r, generation_);
-            p.path = r.path;
-            p.is_dir = r.is_dir;
-            p.sink_epoch = sink_epoch_;
+            p = &live_.assign(r.id, r.path);
+            p->is_dir = r.is_dir;
+            p->sink_epoch = sink_epoch_;
         }
-        p.generation = generation_;
+        p->generation = generation_;
         current_.push_back(r.id);
     }
     if (batch.done) scan_done_ = true;
@@ -41,17 +36,18 @@ bool RecordPublisher::sweep(RecordSink& sink) {
         if (i % 64 == 63 && std::chrono::steady_clock::now() >= deadline) break;
         const RecordId id = stale_.back();
         stale_.pop_back();
-        auto at = live_.find(id);
-        if (at == live_.end() || at->second.generation == generation_) continue;
+        const PublishedTable::Record* p = live_.find(id);
+        if (!p || p->generation == generation_) continue;
         sink.remove(id);
-        live_.erase(at);
+        live_.erase(id);
     }
     return !stale_.empty();
 }
 
-const RecordPublisher::Published* RecordPublisher::find(const RecordId& id) const {
-    auto at = live_.find(id);
-    return at == live_.end() ? nullptr : &at->second;
+std::optional<RecordPublisher::Published> RecordPublisher::find(const RecordId& id) const {
+    const PublishedTable::Record* p = live_.find(id);
+    if (!p) return std::nullopt;
+    return Published{std::string(p->path()), p->is_dir, p->sink_epoch, p->generation};
 }
 
 }  // namespace file_explorer::model

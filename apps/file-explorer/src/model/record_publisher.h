@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "model/published_table.h"
 #include "model/record_index.h"
 
 namespace file_explorer::model {
@@ -29,11 +28,36 @@ public:
     virtual void keep(const ResolvedRecord&, std::uint64_t) {}
 };
 
-// Cheap and never throwing, so that the table keeps no hash per entry.
-struct RecordIdHash {
-    std::size_t operator()(const RecordId& id) const noexcept {
-        return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+// Record ids taken from the back, in chunks of kChunk freed whole as they
+// empty. Freeing large chunks at a steady pace lets malloc tidy what a
+// sweep freed a slice at a time (small blocks freed by the thousand are
+// otherwise sorted out all at once, at some later free, for milliseconds);
+// appending a stack moves chunks, never ids.
+class IdStack {
+public:
+    static constexpr std::size_t kChunk = 4096;
+
+    bool empty() const { return chunks_.empty(); }
+    const RecordId& back() const { return chunks_.back().back(); }
+    void push_back(const RecordId& id) {
+        if (chunks_.empty() || chunks_.back().size() == kChunk) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(kChunk);
+        }
+        chunks_.back().push_back(id);
     }
+    void pop_back() {
+        chunks_.back().pop_back();
+        if (chunks_.back().empty()) chunks_.pop_back();
+    }
+    // Takes every id of `other`, which is left empty.
+    void append(IdStack&& other) {
+        for (std::vector<RecordId>& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+        other.chunks_.clear();
+    }
+
+private:
+    std::vector<std::vector<RecordId>> chunks_;  // none empty
 };
 
 class RecordPublisher {
@@ -61,15 +85,14 @@ public:
     bool sweeping() const { return scan_done_ && !stale_.empty(); }
 
     // The published record with this id.
-    const Published* find(const RecordId& id) const;
+    std::optional<Published> find(const RecordId& id) const;
     std::uint64_t generation() const { return generation_; }
     std::size_t size() const { return live_.size(); }
 
 private:
-    std::unordered_map<RecordId, Published, RecordIdHash> live_;
-    // Blocks, so that no step frees or copies a million ids at once.
-    std::deque<RecordId> current_;  // published in this generation
-    std::deque<RecordId> stale_;    // published in earlier ones, not yet looked at
+    PublishedTable live_;
+    IdStack current_;  // published in this generation
+    IdStack stale_;    // published in earlier ones, not yet looked at
     std::uint64_t generation_ = 0;
     std::uint32_t sink_epoch_ = 0;
     bool scan_done_ = false;
