@@ -523,19 +523,36 @@ struct Runtime {
         return {};
     }
 
+    // Reads up to size bytes of the current file straight into a frame at
+    // the end of the link's queue, where they are also hashed: one copy from
+    // the page cache, none between buffers. Gives what pread gave (and its
+    // errno).
+    ssize_t queue_file_bytes(Link& link, Transfer& transfer, std::size_t size) {
+        const std::size_t at = link.out.size();
+        const std::size_t body_at = at + kFrameHeadBytes + 1;
+        ssize_t n = 0;
+        int error = 0;
+        link.out.resize_and_overwrite(body_at + size, [&](char* data, std::size_t) {
+            n = ::pread(transfer.source_fd, data + body_at, size, static_cast<off_t>(transfer.file_offset));
+            error = errno;
+            if (n <= 0) return at;
+            put_frame_head(data + at, 1 + static_cast<std::size_t>(n));
+            data[at + kFrameHeadBytes] = '\0';  // marks a body of file bytes
+            EVP_DigestUpdate(transfer.source_hash.get(), data + body_at, static_cast<std::size_t>(n));
+            return body_at + static_cast<std::size_t>(n);
+        });
+        errno = error;
+        return n;
+    }
+
     std::expected<void, std::string> send_chunk(Link& link, Transfer& transfer, std::size_t allowance) {
         const ManifestEntry& entry = transfer.manifest.entries[transfer.next_entry];
         const std::string path = source_path(transfer.manifest.root, entry.rel);
         const std::uint64_t left = entry.size - transfer.file_offset;
-        std::string chunk(1 + std::min<std::uint64_t>(left, allowance), '\0');
-        ssize_t n = 0;
         if (left > 0) {
-            n = ::pread(transfer.source_fd, chunk.data() + 1, chunk.size() - 1, static_cast<off_t>(transfer.file_offset));
+            const ssize_t n = queue_file_bytes(link, transfer, std::min<std::uint64_t>(left, allowance));
             if (n < 0) return std::unexpected(path + ": " + std::strerror(errno));
             if (n == 0) return std::unexpected(path + " changed during the send");
-            chunk.resize(1 + static_cast<std::size_t>(n));
-            EVP_DigestUpdate(transfer.source_hash.get(), chunk.data() + 1, chunk.size() - 1);
-            link.out += framed(chunk);
             transfer.file_offset += static_cast<std::uint64_t>(n);
             transfer.completed += static_cast<std::uint64_t>(n);
             if (config.throttle_bytes_per_second) throttle_tokens -= static_cast<double>(n);
@@ -558,12 +575,12 @@ struct Runtime {
 
     // ---- peer messages ------------------------------------------------------
 
-    void on_peer_frame(Link& link, const std::string& body) {
+    void on_peer_frame(Link& link, std::string_view body) {
         Transfer* transfer = link.transfer ? find_transfer(*link.transfer) : nullptr;
         if (body[0] == '\0') {
             if (!transfer || !transfer->incoming || transfer->status != kSending || !transfer->staging)
                 return drop(link, "bytes outside a transfer");
-            if (auto written = transfer->staging->write(std::string_view(body).substr(1)); !written)
+            if (auto written = transfer->staging->write(body.substr(1)); !written)
                 return fail(*transfer, written.error());
             transfer->completed += body.size() - 1;
             transfer->last_progress = Clock::now();
@@ -995,11 +1012,11 @@ struct Runtime {
     }
 
     void read_link(Link& link) {
-        char buffer[kReadChunk];
         while (!link.dead && !link.closing) {
-            const int n = SSL_read(link.ssl, buffer, sizeof buffer);
+            const int n = link.reader.fill(kReadChunk, [&](char* into, std::size_t room) {
+                return SSL_read(link.ssl, into, static_cast<int>(room));
+            });
             if (n > 0) {
-                link.reader.feed(buffer, static_cast<std::size_t>(n));
                 drain_frames(link);
                 continue;
             }
@@ -1016,7 +1033,7 @@ struct Runtime {
 
     void drain_frames(Link& link) {
         while (!link.dead && !link.closing) {
-            auto body = link.reader.next();
+            auto body = link.reader.next_view();
             if (!body) {
                 Transfer* transfer = link.transfer ? find_transfer(*link.transfer) : nullptr;
                 if (transfer) return fail(*transfer, "an oversized frame");
