@@ -42,6 +42,8 @@ constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kSendChunk = 1 << 18;
 // How much a link may hold unsent before the sender stops reading its file.
 constexpr std::size_t kSendWindow = 1 << 20;
+// How many bytes of records go to the socket in one write.
+constexpr int kRecordBatch = 1 << 18;
 constexpr auto kDrainFor = std::chrono::seconds(2);
 // A local client that does not read its replies is dropped past this.
 constexpr std::size_t kClientBacklog = 64u << 20;
@@ -142,6 +144,7 @@ struct Link {
     bool connecting = false;
     bool handshaken = false;
     bool want_write = false;
+    BIO* wbio = nullptr;  // owned by ssl
     bool closing = false;  // close once everything queued is written
     // After our last word, what the peer still sends is read and dropped until it
     // closes too: closing with unread bytes would reset the link, and the peer could
@@ -161,6 +164,8 @@ struct Link {
         if (fd >= 0) ::close(fd);
     }
     std::size_t unsent() const { return out.size() - out_at; }
+    // Records written by TLS but still in the batch buffer.
+    bool unflushed() const { return BIO_wpending(wbio) > 0; }
     void send(const Json& message) { out += framed(dump(message)); }
 };
 
@@ -433,13 +438,23 @@ struct Runtime {
         transfer.last_progress = Clock::now();
     }
 
+    // Records go to the socket through a buffer: one write of many records
+    // instead of one per 16 KiB record, so a bulk send costs far fewer
+    // system calls and loopback segments. write_link flushes it.
+    static BIO* batched_socket_writer(int fd) {
+        BIO* buffer = BIO_new(BIO_f_buffer());
+        BIO_set_write_buffer_size(buffer, kRecordBatch);
+        return BIO_push(buffer, BIO_new_socket(fd, BIO_NOCLOSE));
+    }
+
     Link& add_link(int fd, bool outgoing) {
         auto link = std::make_unique<Link>();
         link->id = next_link++;
         link->fd = fd;
         link->outgoing = outgoing;
         link->ssl = SSL_new(outgoing ? client_ctx.get() : server_ctx.get());
-        SSL_set_fd(link->ssl, fd);
+        link->wbio = batched_socket_writer(fd);
+        SSL_set_bio(link->ssl, BIO_new_socket(fd, BIO_NOCLOSE), link->wbio);
         link->check.runtime = this;
         attach_peer_check(link->ssl, &link->check);
         if (outgoing) SSL_set_connect_state(link->ssl);
@@ -1067,11 +1082,22 @@ struct Runtime {
             link.out.erase(0, link.out_at);
             link.out_at = 0;
         }
+        if (link.dead || !flush(link)) return;
         if (link.closing && link.unsent() == 0 && !link.draining_until) {
             SSL_shutdown(link.ssl);
+            flush(link);
             ::shutdown(link.fd, SHUT_WR);
             link.draining_until = Clock::now() + kDrainFor;
         }
+    }
+
+    // Writes out the batch buffer; false while the socket takes no more (or
+    // the link broke).
+    bool flush(Link& link) {
+        if (!link.unflushed() || BIO_flush(link.wbio) > 0) return true;
+        if (BIO_should_retry(link.wbio)) link.want_write = true;
+        else lose(link, "the link broke");
+        return false;
     }
 
     void drain(Link& link) {
@@ -1156,7 +1182,7 @@ struct Runtime {
                     return t && !t->incoming && t->status == kSending && !t->all_sent;
                 }();
                 busy = busy || (!link->draining_until && ((sending && link->unsent() < kSendWindow) || SSL_pending(link->ssl) > 0));
-                const bool write = link->connecting || link->want_write || link->unsent() > 0;
+                const bool write = link->connecting || link->want_write || link->unsent() > 0 || link->unflushed();
                 fds.push_back({link->fd, static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0});
                 link_ids.push_back(id);
             }
