@@ -11,9 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "support/nearby_runtime.h"
 
@@ -36,6 +40,22 @@ long peak_rss_kib(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// User and system time the process has spent so far.
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 struct Result {
@@ -93,8 +113,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(root + "/cat");
     const double cat = timed_shell("cat " + root + "/big.bin > " + root + "/cat/big.bin && sync -f " + root + "/cat/big.bin");
     std::filesystem::remove_all(root + "/cat");
+    const double sender_cpu = cpu_seconds(laptop.pid()), receiver_cpu = cpu_seconds(desktop.pid());
     const Result nearby = move(laptop, desktop, root + "/big.bin");
     std::printf("1 GiB file: cat %.2f s, nearby %.2f s, ratio %.2f (goal >= 0.5)\n", cat, nearby.seconds, cat / nearby.seconds);
+    std::printf("processor time of the 1 GiB move: sender %.2f s, receiver %.2f s\n",
+                cpu_seconds(laptop.pid()) - sender_cpu, cpu_seconds(desktop.pid()) - receiver_cpu);
     std::printf("offer reached the receiver after %.3f s (goal <= 2 s)\n", nearby.offer_seconds);
     std::printf("peak resident: sender %ld KiB, receiver %ld KiB (goal < 65536 KiB)\n", peak_rss_kib(laptop.pid()),
                 peak_rss_kib(desktop.pid()));

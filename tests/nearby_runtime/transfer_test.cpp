@@ -52,6 +52,25 @@ TEST(NearbyTransfer, MovesAFileAndAFolderByteIdenticalOntoFreeNames) {
     EXPECT_EQ(desktop->snapshot()["destinations"][0]["remembered"], true);
 }
 
+// A file several write-back steps and many record batches long, sent at
+// full speed: bytes that the receiver writes back while the link is still
+// busy, and records the sender gathers into large writes, arrive in order
+// and whole.
+TEST(NearbyTransfer, AFileOfManyWriteBackStepsArrivesWhole) {
+    NearbyWorld world;
+    auto laptop = world.runtime(kLaptop);
+    auto desktop = world.runtime(kDesktop);
+    const std::string file = world.path("big.bin");
+    write_file(file, random_bytes((3 << 23) + 12345, 7));
+    const std::string id = offer(*laptop, *desktop, file);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(accept(*desktop, id)["reply"], "done");
+    ASSERT_TRUE(desktop->wait_transfer(status_is(id, 4)).is_object()) << desktop->log();
+    ASSERT_TRUE(laptop->wait_transfer(status_is(id, 4)).is_object()) << laptop->log();
+    EXPECT_TRUE(read_file(desktop->inbox() + "/big.bin") == read_file(file));
+    EXPECT_EQ(names_in(desktop->inbox()), (std::vector<std::string>{"big.bin"}));
+}
+
 TEST(NearbyTransfer, NothingMovesBeforeAcceptAndDeclineCancelsAtTheSender) {
     NearbyWorld world;
     auto laptop = world.runtime(kLaptop);

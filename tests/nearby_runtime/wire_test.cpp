@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include "nearby_runtime/names.h"
 #include "nearby_runtime/wire.h"
 
@@ -94,6 +98,39 @@ TEST(NearbyWire, FramesAreCutAtTheirLengthAndBounded) {
     FrameReader largest;
     largest.feed("\x00\x10\x00\x00", 4);
     EXPECT_EQ(largest.next().value(), std::nullopt);  // 1 MiB is allowed, it just has not arrived
+}
+
+// The receiving loop reads straight into the reader and handles each body
+// where it lies; a long stream of large frames, arriving in pieces that cut
+// through heads and bodies, must come out whole and in order.
+TEST(NearbyWire, FilledFramesComeOutWholeAndViewsLastUntilMoreArrives) {
+    std::string stream;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 40; ++i) {
+        bodies.push_back(std::string(1 + (i * 7919) % 300000, static_cast<char>('a' + i % 26)));
+        stream += framed(bodies.back());
+    }
+    for (std::size_t piece : {1u, 4093u, 16384u, 1u << 20}) {
+        FrameReader reader;
+        std::size_t at = 0, got = 0;
+        while (at < stream.size()) {
+            const long put = reader.fill(piece, [&](char* into, std::size_t room) {
+                const std::size_t n = std::min(room, stream.size() - at);
+                std::memcpy(into, stream.data() + at, n);
+                at += n;
+                return static_cast<long>(n);
+            });
+            ASSERT_GT(put, 0);
+            std::vector<std::string_view> views;
+            while (auto body = reader.next_view().value()) views.push_back(*body);
+            // Every view is still intact after the later ones were cut.
+            for (auto view : views) ASSERT_EQ(view, bodies.at(got++)) << piece;
+        }
+        EXPECT_EQ(got, bodies.size()) << piece;
+        // A read that brings nothing adds nothing.
+        EXPECT_EQ(reader.fill(64, [](char*, std::size_t) { return -1L; }), -1);
+        EXPECT_EQ(reader.next_view().value(), std::nullopt);
+    }
 }
 
 TEST(NearbyWire, SnapshotReplyCarriesEveryField) {

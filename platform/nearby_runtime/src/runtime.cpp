@@ -42,6 +42,8 @@ constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kSendChunk = 1 << 18;
 // How much a link may hold unsent before the sender stops reading its file.
 constexpr std::size_t kSendWindow = 1 << 20;
+// How many bytes of records go to the socket in one write.
+constexpr int kRecordBatch = 1 << 18;
 constexpr auto kDrainFor = std::chrono::seconds(2);
 // A local client that does not read its replies is dropped past this.
 constexpr std::size_t kClientBacklog = 64u << 20;
@@ -142,6 +144,7 @@ struct Link {
     bool connecting = false;
     bool handshaken = false;
     bool want_write = false;
+    BIO* wbio = nullptr;  // owned by ssl
     bool closing = false;  // close once everything queued is written
     // After our last word, what the peer still sends is read and dropped until it
     // closes too: closing with unread bytes would reset the link, and the peer could
@@ -161,6 +164,8 @@ struct Link {
         if (fd >= 0) ::close(fd);
     }
     std::size_t unsent() const { return out.size() - out_at; }
+    // Records written by TLS but still in the batch buffer.
+    bool unflushed() const { return BIO_wpending(wbio) > 0; }
     void send(const Json& message) { out += framed(dump(message)); }
 };
 
@@ -433,13 +438,23 @@ struct Runtime {
         transfer.last_progress = Clock::now();
     }
 
+    // Records go to the socket through a buffer: one write of many records
+    // instead of one per 16 KiB record, so a bulk send costs far fewer
+    // system calls and loopback segments. write_link flushes it.
+    static BIO* batched_socket_writer(int fd) {
+        BIO* buffer = BIO_new(BIO_f_buffer());
+        BIO_set_write_buffer_size(buffer, kRecordBatch);
+        return BIO_push(buffer, BIO_new_socket(fd, BIO_NOCLOSE));
+    }
+
     Link& add_link(int fd, bool outgoing) {
         auto link = std::make_unique<Link>();
         link->id = next_link++;
         link->fd = fd;
         link->outgoing = outgoing;
         link->ssl = SSL_new(outgoing ? client_ctx.get() : server_ctx.get());
-        SSL_set_fd(link->ssl, fd);
+        link->wbio = batched_socket_writer(fd);
+        SSL_set_bio(link->ssl, BIO_new_socket(fd, BIO_NOCLOSE), link->wbio);
         link->check.runtime = this;
         attach_peer_check(link->ssl, &link->check);
         if (outgoing) SSL_set_connect_state(link->ssl);
@@ -523,19 +538,36 @@ struct Runtime {
         return {};
     }
 
+    // Reads up to size bytes of the current file straight into a frame at
+    // the end of the link's queue, where they are also hashed: one copy from
+    // the page cache, none between buffers. Gives what pread gave (and its
+    // errno).
+    ssize_t queue_file_bytes(Link& link, Transfer& transfer, std::size_t size) {
+        const std::size_t at = link.out.size();
+        const std::size_t body_at = at + kFrameHeadBytes + 1;
+        ssize_t n = 0;
+        int error = 0;
+        link.out.resize_and_overwrite(body_at + size, [&](char* data, std::size_t) {
+            n = ::pread(transfer.source_fd, data + body_at, size, static_cast<off_t>(transfer.file_offset));
+            error = errno;
+            if (n <= 0) return at;
+            put_frame_head(data + at, 1 + static_cast<std::size_t>(n));
+            data[at + kFrameHeadBytes] = '\0';  // marks a body of file bytes
+            EVP_DigestUpdate(transfer.source_hash.get(), data + body_at, static_cast<std::size_t>(n));
+            return body_at + static_cast<std::size_t>(n);
+        });
+        errno = error;
+        return n;
+    }
+
     std::expected<void, std::string> send_chunk(Link& link, Transfer& transfer, std::size_t allowance) {
         const ManifestEntry& entry = transfer.manifest.entries[transfer.next_entry];
         const std::string path = source_path(transfer.manifest.root, entry.rel);
         const std::uint64_t left = entry.size - transfer.file_offset;
-        std::string chunk(1 + std::min<std::uint64_t>(left, allowance), '\0');
-        ssize_t n = 0;
         if (left > 0) {
-            n = ::pread(transfer.source_fd, chunk.data() + 1, chunk.size() - 1, static_cast<off_t>(transfer.file_offset));
+            const ssize_t n = queue_file_bytes(link, transfer, std::min<std::uint64_t>(left, allowance));
             if (n < 0) return std::unexpected(path + ": " + std::strerror(errno));
             if (n == 0) return std::unexpected(path + " changed during the send");
-            chunk.resize(1 + static_cast<std::size_t>(n));
-            EVP_DigestUpdate(transfer.source_hash.get(), chunk.data() + 1, chunk.size() - 1);
-            link.out += framed(chunk);
             transfer.file_offset += static_cast<std::uint64_t>(n);
             transfer.completed += static_cast<std::uint64_t>(n);
             if (config.throttle_bytes_per_second) throttle_tokens -= static_cast<double>(n);
@@ -558,12 +590,12 @@ struct Runtime {
 
     // ---- peer messages ------------------------------------------------------
 
-    void on_peer_frame(Link& link, const std::string& body) {
+    void on_peer_frame(Link& link, std::string_view body) {
         Transfer* transfer = link.transfer ? find_transfer(*link.transfer) : nullptr;
         if (body[0] == '\0') {
             if (!transfer || !transfer->incoming || transfer->status != kSending || !transfer->staging)
                 return drop(link, "bytes outside a transfer");
-            if (auto written = transfer->staging->write(std::string_view(body).substr(1)); !written)
+            if (auto written = transfer->staging->write(body.substr(1)); !written)
                 return fail(*transfer, written.error());
             transfer->completed += body.size() - 1;
             transfer->last_progress = Clock::now();
@@ -995,11 +1027,11 @@ struct Runtime {
     }
 
     void read_link(Link& link) {
-        char buffer[kReadChunk];
         while (!link.dead && !link.closing) {
-            const int n = SSL_read(link.ssl, buffer, sizeof buffer);
+            const int n = link.reader.fill(kReadChunk, [&](char* into, std::size_t room) {
+                return SSL_read(link.ssl, into, static_cast<int>(room));
+            });
             if (n > 0) {
-                link.reader.feed(buffer, static_cast<std::size_t>(n));
                 drain_frames(link);
                 continue;
             }
@@ -1016,7 +1048,7 @@ struct Runtime {
 
     void drain_frames(Link& link) {
         while (!link.dead && !link.closing) {
-            auto body = link.reader.next();
+            auto body = link.reader.next_view();
             if (!body) {
                 Transfer* transfer = link.transfer ? find_transfer(*link.transfer) : nullptr;
                 if (transfer) return fail(*transfer, "an oversized frame");
@@ -1050,11 +1082,22 @@ struct Runtime {
             link.out.erase(0, link.out_at);
             link.out_at = 0;
         }
+        if (link.dead || !flush(link)) return;
         if (link.closing && link.unsent() == 0 && !link.draining_until) {
             SSL_shutdown(link.ssl);
+            flush(link);
             ::shutdown(link.fd, SHUT_WR);
             link.draining_until = Clock::now() + kDrainFor;
         }
+    }
+
+    // Writes out the batch buffer; false while the socket takes no more (or
+    // the link broke).
+    bool flush(Link& link) {
+        if (!link.unflushed() || BIO_flush(link.wbio) > 0) return true;
+        if (BIO_should_retry(link.wbio)) link.want_write = true;
+        else lose(link, "the link broke");
+        return false;
     }
 
     void drain(Link& link) {
@@ -1139,7 +1182,7 @@ struct Runtime {
                     return t && !t->incoming && t->status == kSending && !t->all_sent;
                 }();
                 busy = busy || (!link->draining_until && ((sending && link->unsent() < kSendWindow) || SSL_pending(link->ssl) > 0));
-                const bool write = link->connecting || link->want_write || link->unsent() > 0;
+                const bool write = link->connecting || link->want_write || link->unsent() > 0 || link->unflushed();
                 fds.push_back({link->fd, static_cast<short>(POLLIN | (write ? POLLOUT : 0)), 0});
                 link_ids.push_back(id);
             }

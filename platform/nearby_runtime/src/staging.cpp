@@ -104,6 +104,7 @@ std::expected<void, std::string> Staging::begin_entry(std::size_t index, const s
     } else {
         written_ = 0;
     }
+    write_back_from_ = written_;
     partial_ = true;
     current_rel_ = rel;
     size_ = size;
@@ -121,7 +122,19 @@ std::expected<void, std::string> Staging::write(std::string_view bytes) {
         written_ += static_cast<std::uint64_t>(n);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    start_write_back();
     return {};
+}
+
+// The final sync would otherwise find the whole file dirty and wait for all
+// of it at once; started as the bytes arrive, the disk works while the link
+// does, and the sync waits only for the tail. Durability still comes from
+// that sync alone, so a failure here changes nothing.
+void Staging::start_write_back() {
+    if (written_ - write_back_from_ < kWriteBackStep) return;
+    ::sync_file_range(file_fd_, static_cast<off_t>(write_back_from_), static_cast<off_t>(written_ - write_back_from_),
+                      SYNC_FILE_RANGE_WRITE);
+    write_back_from_ = written_;
 }
 
 std::expected<void, std::string> Staging::end_file(std::string_view sha256) {

@@ -14,6 +14,8 @@ struct X509Free {
     void operator()(X509* cert) const { X509_free(cert); }
 };
 
+constexpr std::size_t kReadBufferBytes = 1 << 18;
+
 int check_index() {
     static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
     return index;
@@ -80,6 +82,14 @@ std::expected<TlsContext, std::string> make_tls_context(const DeviceSeed& seed, 
     SSL_CTX_set_min_proto_version(ctx.get(), TLS1_3_VERSION);
     SSL_CTX_set_max_proto_version(ctx.get(), TLS1_3_VERSION);
     SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    // AES-128-GCM first: with AES-NI it is the cheapest of the three, and a
+    // link spends most of its time encrypting file bytes.
+    if (SSL_CTX_set_ciphersuites(ctx.get(), "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256") != 1)
+        return std::unexpected(tls_error_text());
+    // Without read-ahead every record costs two reads from the socket (its
+    // header, then its body); with it one read brings many records.
+    SSL_CTX_set_read_ahead(ctx.get(), 1);
+    SSL_CTX_set_default_read_buffer_len(ctx.get(), kReadBufferBytes);
     // Tickets would let a later connection skip the certificate exchange.
     SSL_CTX_set_options(ctx.get(), SSL_OP_NO_TICKET);
     SSL_CTX_set_num_tickets(ctx.get(), 0);

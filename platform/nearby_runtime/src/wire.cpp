@@ -33,30 +33,35 @@ std::optional<Id16> id_from_hex(std::string_view text) {
     return id;
 }
 
+void put_frame_head(char* out, std::size_t size) {
+    const auto length = static_cast<std::uint32_t>(size);
+    for (std::size_t i = 0; i < kFrameHeadBytes; ++i) out[i] = static_cast<char>((length >> (24 - 8 * i)) & 0xFF);
+}
+
 std::string framed(std::string_view body) {
-    const auto size = static_cast<std::uint32_t>(body.size());
-    std::string out;
-    out.reserve(4 + body.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((size >> shift) & 0xFF));
+    std::string out(kFrameHeadBytes, '\0');
+    put_frame_head(out.data(), body.size());
     out.append(body);
     return out;
 }
 
-std::expected<std::optional<std::string>, std::string> FrameReader::next() {
+std::expected<std::optional<std::string_view>, std::string> FrameReader::next_view() {
     const std::size_t available = buffer_.size() - start_;
-    if (available < 4) return std::nullopt;
+    if (available < kFrameHeadBytes) return std::nullopt;
     std::uint32_t size = 0;
-    for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<std::uint8_t>(buffer_[start_ + i]);
+    for (std::size_t i = 0; i < kFrameHeadBytes; ++i) size = size << 8 | static_cast<std::uint8_t>(buffer_[start_ + i]);
     if (size == 0 || size > kMaxFrameBytes) return std::unexpected("frame length " + std::to_string(size) + " is out of bounds");
-    if (available - 4 < size) return std::nullopt;
-    std::string body = buffer_.substr(start_ + 4, size);
-    start_ += 4 + size;
-    // Compact once the consumed head dominates, so long streams stay small.
-    if (start_ > buffer_.size() / 2) {
-        buffer_.erase(0, start_);
-        start_ = 0;
-    }
+    if (available - kFrameHeadBytes < size) return std::nullopt;
+    const std::string_view body(buffer_.data() + start_ + kFrameHeadBytes, size);
+    start_ += kFrameHeadBytes + size;
     return body;
+}
+
+std::expected<std::optional<std::string>, std::string> FrameReader::next() {
+    auto body = next_view();
+    if (!body) return std::unexpected(body.error());
+    if (!*body) return std::nullopt;
+    return std::string(**body);
 }
 
 std::expected<Json, std::string> parse_strict(std::string_view text) {

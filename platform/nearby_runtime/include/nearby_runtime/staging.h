@@ -63,6 +63,10 @@ public:
 private:
     std::string entry_path(const std::string& rel) const;
     std::expected<void, std::string> sync_all();
+    void start_write_back();
+
+    // How many written bytes of a file gather before their write-back starts.
+    static constexpr std::uint64_t kWriteBackStep = 8u << 20;
 
     std::string destination_, folder_name_, name_;
     int folder_fd_ = -1;
@@ -72,7 +76,7 @@ private:
     std::size_t entries_done_ = 0;
     bool partial_ = false;
     std::string current_rel_;
-    std::uint64_t size_ = 0, written_ = 0;
+    std::uint64_t size_ = 0, written_ = 0, write_back_from_ = 0;
     Sha256 hash_;
 };
 

@@ -31,15 +31,47 @@ std::optional<Id16> id_from_hex(std::string_view text);
 // The frame around body (which must be 1 to kMaxFrameBytes bytes).
 std::string framed(std::string_view body);
 
+inline constexpr std::size_t kFrameHeadBytes = 4;
+// Writes the 4-byte length that heads a frame of size body bytes.
+void put_frame_head(char* out, std::size_t size);
+
 // Collects stream bytes and cuts them into frame bodies.
 class FrameReader {
 public:
-    void feed(const char* data, std::size_t size) { buffer_.append(data, size); }
+    void feed(const char* data, std::size_t size) {
+        compact();
+        buffer_.append(data, size);
+    }
+    // Lets read(char* into, std::size_t room) put up to room bytes straight
+    // into the buffer, sparing a copy; read returns how many it put (0 or a
+    // negative value for none), which fill passes on.
+    template <class Read>
+    auto fill(std::size_t room, Read&& read) {
+        compact();
+        const std::size_t had = buffer_.size();
+        decltype(read(static_cast<char*>(nullptr), room)) got = 0;
+        buffer_.resize_and_overwrite(had + room, [&](char* data, std::size_t) {
+            got = read(data + had, room);
+            return had + (got > 0 ? static_cast<std::size_t>(got) : 0);
+        });
+        return got;
+    }
     // The next complete body, none while one is incomplete, or an error for
     // a length of 0 or above kMaxFrameBytes (the stream is then unusable).
+    // The view lasts until the next feed or fill.
+    std::expected<std::optional<std::string_view>, std::string> next_view();
+    // As next_view, as a copy.
     std::expected<std::optional<std::string>, std::string> next();
 
 private:
+    // Drops consumed bytes once they dominate, so long streams stay small;
+    // only here, so that views handed out stay valid until more arrives.
+    void compact() {
+        if (start_ == 0 || start_ < buffer_.size() / 2) return;
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+
     std::string buffer_;
     std::size_t start_ = 0;
 };
