@@ -75,7 +75,9 @@ json hash_array(std::string_view content) {
 // checks against it. The new records copy the shape of the newest ones.
 void record_restored_version(Item& item, const ct::FileRestoreReceiptV1& receipt, const std::string& content) {
     const std::string id = ct::format_uuid(receipt.new_version);
-    const json parents = json::array({ct::format_uuid(receipt.restored_version)});
+    // The new version follows the current heads; its provenance names the
+    // version whose content came back.
+    json parents = json::array();
     const json provenance = {{"Restore", {{"version_id", ct::format_uuid(receipt.restored_version)}}}};
     const auto published = item.raw.find(kHistoryName);
     if (published != item.raw.end()) {
@@ -84,7 +86,8 @@ void record_restored_version(Item& item, const ct::FileRestoreReceiptV1& receipt
             !history["versions"].empty()) {
             json version = history["versions"].back();
             version["id"] = id;
-            version["parents"] = history.value("heads", json::array());
+            parents = history.value("heads", json::array());
+            version["parents"] = parents;
             version["timestamp_ms"] = receipt.timestamp_ms;
             version["content_hash"] = hash_array(content);
             version["provenance"] = provenance;
