@@ -81,17 +81,17 @@ std::vector<SheetRow> sheet_rows(const Sheet& sheet, float width, const vesk_ui:
 
 namespace {
 
-std::vector<SheetRow> panel_rows(const Sheet& sheet, const Rect& panel) {
-    return sheet_rows(sheet, row_width(panel.width()), vesk_ui::Theme::dark().body);
-}
+// The panel and the rows it holds. Breaking lines measures text, so the
+// rows are worked out once per call, not again by every piece that needs them.
+struct Layout {
+    Rect panel;
+    std::vector<SheetRow> rows;
+};
 
-}  // namespace
-
-// --- geometry ------------------------------------------------------------
-
-Rect sheet_panel_rect(const Sheet& sheet, const Rect& root) {
+Layout sheet_layout(const Sheet& sheet, const Rect& root) {
     const float width = panel_width(root);
-    const std::size_t n = sheet_rows(sheet, row_width(width), vesk_ui::Theme::dark().body).size();
+    std::vector<SheetRow> rows = sheet_rows(sheet, row_width(width), vesk_ui::Theme::dark().body);
+    const std::size_t n = rows.size();
     float content = n == 0 ? 143.0f : 116.0f + 27.0f * float(std::min(n, kSheetMaxLines));
     if (sheet.action) content += 58;
     // The window limits the height, but never below 180; a sheet that fits
@@ -99,8 +99,22 @@ Rect sheet_panel_rect(const Sheet& sheet, const Rect& root) {
     const float room = root.height() - 32;
     const float height = content <= room ? content : std::max(room, 180.0f);
     const vesk_ui::Point c = root.center();
-    return Rect::from_xywh(c.x - width / 2, c.y - height / 2, width, height);
+    return {Rect::from_xywh(c.x - width / 2, c.y - height / 2, width, height), std::move(rows)};
 }
+
+// How many rows the panel shows at once.
+std::size_t visible_rows(const Layout& layout) {
+    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
+    std::size_t shown = 0;
+    while (shown < layout.rows.size() && sheet_line_rect(layout.panel, shown, theme)) ++shown;
+    return shown;
+}
+
+}  // namespace
+
+// --- geometry ------------------------------------------------------------
+
+Rect sheet_panel_rect(const Sheet& sheet, const Rect& root) { return sheet_layout(sheet, root).panel; }
 
 std::optional<Rect> confirm_button_rect(const Sheet& sheet, const Rect& panel) {
     if (!sheet.action) return std::nullopt;
@@ -149,18 +163,12 @@ SheetResponse sheet_response(const Sheet& sheet, const Rect& root, const vesk_ui
     return SheetResponse::None;
 }
 
-std::size_t sheet_visible_lines(const Sheet& sheet, const Rect& root) {
-    const Rect panel = sheet_panel_rect(sheet, root);
-    const vesk_ui::Theme& theme = vesk_ui::Theme::dark();
-    const std::size_t rows = panel_rows(sheet, panel).size();
-    std::size_t shown = 0;
-    while (shown < rows && sheet_line_rect(panel, shown, theme)) ++shown;
-    return shown;
-}
+std::size_t sheet_visible_lines(const Sheet& sheet, const Rect& root) { return visible_rows(sheet_layout(sheet, root)); }
 
 bool scroll_sheet(Sheet& sheet, const Rect& root, const vesk_ui::Event& event) {
-    const std::size_t shown = sheet_visible_lines(sheet, root);
-    const std::size_t rows = panel_rows(sheet, sheet_panel_rect(sheet, root)).size();
+    const Layout layout = sheet_layout(sheet, root);
+    const std::size_t shown = visible_rows(layout);
+    const std::size_t rows = layout.rows.size();
     if (shown == 0 || rows <= shown) return false;
     const std::size_t last = rows - shown;
     const auto down = [&](std::size_t n) { return std::min(last, sheet.first_line + n); };
@@ -188,7 +196,8 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
                 vesk_ui::widgets::Button& confirm, bool close_hovered) {
     const vesk_ui::Theme& t = ctx.theme;
     const vesk_ui::TextRenderer& text = vesk_ui::text_renderer();
-    const Rect panel = sheet_panel_rect(sheet, root);
+    const Layout layout = sheet_layout(sheet, root);
+    const Rect& panel = layout.panel;
     vesk_ui::chrome::draw_scrim(painter, root, t);
     vesk_ui::chrome::draw_sheet_surface(painter, panel, t);
 
@@ -204,7 +213,7 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
         if (rule < panel.bottom - kLineRoom)
             vesk_ui::chrome::draw_hairline(painter, {left, rule}, {panel.right - kInset, rule}, t.border, ctx.scale);
     }
-    const std::vector<SheetRow> rows = panel_rows(sheet, panel);
+    const std::vector<SheetRow>& rows = layout.rows;
     std::size_t shown = 0;
     for (std::size_t i = sheet.first_line; i < rows.size(); ++i, ++shown) {
         auto line = sheet_line_rect(panel, shown, t);
@@ -245,7 +254,8 @@ void draw_sheet(vesk_ui::Painter& painter, const vesk_ui::DrawContext& ctx, cons
 // --- accessibility -------------------------------------------------------
 
 vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool focused) {
-    const Rect panel = sheet_panel_rect(sheet, root);
+    const Layout layout = sheet_layout(sheet, root);
+    const Rect& panel = layout.panel;
     vesk_ui::AccessNode dialog;
     dialog.role = vesk_ui::Role::Dialog;
     dialog.label = sheet.title;
@@ -268,7 +278,7 @@ vesk_ui::AccessNode sheet_access_node(const Sheet& sheet, const Rect& root, bool
     dialog.children.push_back(child(vesk_ui::Role::Text, sheet.summary, sheet_summary_rect(panel, theme)));
     // A line's rectangle covers the rows of it that are shown.
     std::vector<Rect> shown(sheet.lines.size());
-    const std::vector<SheetRow> rows = panel_rows(sheet, panel);
+    const std::vector<SheetRow>& rows = layout.rows;
     for (std::size_t r = sheet.first_line; r < rows.size(); ++r) {
         const auto row = sheet_line_rect(panel, r - sheet.first_line, theme);
         if (!row) break;
