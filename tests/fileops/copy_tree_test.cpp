@@ -77,6 +77,29 @@ TEST_P(CopyTreeAcross, SparseFilesStaySparse) {
     EXPECT_LT(allocated(dst / "sparse"), off_t{1} << 20);
 }
 
+// Sizes on both sides of the steps the contents move in, so that a short
+// last step or an offset that is not page aligned loses nothing. The files
+// of one walk share the copy's pipe.
+TEST_P(CopyTreeAcross, EverySizeArrivesWhole) {
+    TempFolder src;
+    TempFolder dst(GetParam());
+    const std::size_t sizes[] = {1, 4095, 65537, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, (5 << 20) + 12345};
+    mkdir((src / "sizes").c_str(), 0755);
+    unsigned seed = 1;
+    for (std::size_t size : sizes) write_file(src / "sizes/" + std::to_string(size), random_bytes(size, seed++));
+    ASSERT_TRUE(copy_tree(src / "sizes", dst / "sizes"));
+    EXPECT_EQ(snapshot(dst / "sizes"), snapshot(src / "sizes"));
+}
+
+// Files that report no size are read to their end.
+TEST_P(CopyTreeAcross, FilesWithoutASizeAreReadToTheirEnd) {
+    TempFolder dst(GetParam());
+    const std::string expected = read_file("/proc/version");
+    if (expected.empty()) GTEST_SKIP() << "/proc/version cannot be read";
+    ASSERT_TRUE(copy_tree("/proc/version", dst / "version"));
+    EXPECT_EQ(read_file(dst / "version"), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, CopyTreeAcross, ::testing::Values("/tmp", "/dev/shm"));
 
 TEST(CopyTree, RefusesSpecialFilesWithoutBlocking) {

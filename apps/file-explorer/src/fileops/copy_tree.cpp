@@ -3,14 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fileops/errno_text.h"
@@ -27,18 +30,40 @@ using Result = std::expected<void, std::string>;
 Result fail(int err) { return std::unexpected(errno_text(err)); }
 Result type_changed() { return std::unexpected(std::string(kSourceTypeChanged)); }
 
-// Kernel copies go in large steps; the read/write fallback uses a buffer of
-// this size. Both are checked against the fault seam once per step.
+// Kernel copies go in large steps; the pipe and the read/write fallback in
+// steps of their own size. Each step is checked against the fault seam.
 constexpr std::size_t kKernelChunk = std::size_t{64} << 20;
 constexpr std::size_t kBufferSize = std::size_t{256} << 10;
-// Larger files are read with a doubled read-ahead window.
-constexpr off_t kAdviseSequentialFrom = off_t{1} << 20;
+// The pipe an unprivileged process may ask for. Writing a megabyte at a time
+// lets the copy land in large page-cache folios, where the kernel copy moves
+// sixteen pages per step through its own pipe.
+constexpr int kPipeSize = 1 << 20;
+// Files at least this large are read with a doubled read-ahead window and, on
+// a local file system, moved through the pipe.
+constexpr off_t kLargeFile = off_t{1} << 20;
+
+// How the bytes of a file travel.
+enum class Mover {
+    pipe,         // spliced from the source into a pipe and from there into the copy
+    kernel_copy,  // copy_file_range: the file system or server may copy without moving the data
+    buffer,       // read into a buffer and written out
+};
+
+// A pipe kept for the whole walk, so that a tree of large files opens it once.
+struct SplicePipe {
+    OwnedFd read_end;
+    OwnedFd write_end;
+    std::size_t capacity = 0;
+};
 
 // What the file systems of one walk turned out to support, so that a tree of
 // many files pays for an unsupported facility only once.
 struct CopyContext {
     bool try_clone = true;
     bool try_kernel_copy = true;
+    bool try_pipe = true;
+    std::optional<bool> local_destination;
+    SplicePipe pipe;
     std::unique_ptr<char[]> buffer;
 };
 
@@ -47,43 +72,141 @@ bool means_unsupported(int err) {
            err == EBADF || err == EPERM;
 }
 
+// File systems whose kernel copy only moves the pages in memory (after a
+// clone was refused) and gains nothing over the pipe. Elsewhere, on network
+// and user-space file systems, the kernel copy may let the server copy.
+bool is_local_file_system(int fd) {
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool open_pipe(SplicePipe& pipe) {
+    if (pipe.capacity > 0) return true;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    pipe.read_end = OwnedFd(ends[0]);
+    pipe.write_end = OwnedFd(ends[1]);
+    int capacity = fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);
+    // A user over the system's pipe budget gets a small pipe, which would be
+    // no better than the kernel copy.
+    if (capacity < kPipeSize) {
+        pipe = SplicePipe{};
+        return false;
+    }
+    pipe.capacity = static_cast<std::size_t>(capacity);
+    return true;
+}
+
+Mover first_mover(CopyContext& ctx, int out, off_t size) {
+    if (ctx.try_pipe && size >= kLargeFile) {
+        if (!ctx.local_destination) ctx.local_destination = is_local_file_system(out);
+        if (*ctx.local_destination && open_pipe(ctx.pipe)) return Mover::pipe;
+    }
+    return Mover::kernel_copy;
+}
+
+// The mover to use once `failed` reported that it cannot serve these files.
+// Across file systems the kernel copy is refused but the pipe still saves
+// the copy through a buffer.
+Mover fallback(CopyContext& ctx, Mover failed) {
+    if (failed == Mover::pipe) ctx.try_pipe = false;
+    if (failed == Mover::kernel_copy) ctx.try_kernel_copy = false;
+    if (ctx.try_kernel_copy) return Mover::kernel_copy;
+    if (ctx.try_pipe && open_pipe(ctx.pipe)) return Mover::pipe;
+    return Mover::buffer;
+}
+
+// Moves up to `chunk` bytes at `offset` through the pipe: the count moved,
+// 0 at the source's end, or -1 with errno. The pipe is empty again after
+// every step; when the copy refuses part of what the pipe holds, the pipe is
+// dropped, and the rest is read from the source again by the next step.
+ssize_t splice_step(SplicePipe& pipe, int in, int out, off_t offset, std::size_t chunk) {
+    loff_t in_off = offset;
+    ssize_t got = splice(in, &in_off, pipe.write_end.get(), nullptr, std::min(chunk, pipe.capacity), SPLICE_F_MOVE);
+    if (got <= 0) return got;
+    for (ssize_t moved = 0; moved < got;) {
+        loff_t out_off = offset + moved;
+        ssize_t n = splice(pipe.read_end.get(), nullptr, out, &out_off, static_cast<std::size_t>(got - moved),
+                           SPLICE_F_MOVE);
+        if (n > 0) {
+            moved += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        int err = n == 0 ? EIO : errno;
+        pipe = SplicePipe{};
+        if (moved > 0) return moved;
+        errno = err;
+        return -1;
+    }
+    return got;
+}
+
+ssize_t buffer_step(CopyContext& ctx, int in, int out, off_t offset, std::size_t chunk) {
+    if (!ctx.buffer) ctx.buffer = std::make_unique<char[]>(kBufferSize);
+    ssize_t done = pread(in, ctx.buffer.get(), chunk, offset);
+    if (done <= 0) return done;
+    for (ssize_t written = 0; written < done;) {
+        ssize_t n = pwrite(out, ctx.buffer.get() + written, static_cast<std::size_t>(done - written), offset + written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        written += n;
+    }
+    return done;
+}
+
+std::size_t step_size(const CopyContext& ctx, Mover mover) {
+    switch (mover) {
+    case Mover::pipe:
+        return ctx.pipe.capacity;
+    case Mover::kernel_copy:
+        return kKernelChunk;
+    case Mover::buffer:
+        return kBufferSize;
+    }
+    return kBufferSize;
+}
+
 // Copies `length` bytes (or up to the end of the source when `to_end`) from
 // `offset` of `in` to the same offset of `out`.
-Result copy_range(CopyContext& ctx, int in, int out, off_t offset, off_t length, bool to_end, const std::string& path) {
+Result copy_range(CopyContext& ctx, Mover mover, int in, int out, off_t offset, off_t length, bool to_end,
+                  const std::string& path) {
     while (to_end || length > 0) {
-        std::size_t chunk = ctx.try_kernel_copy ? kKernelChunk : kBufferSize;
+        std::size_t chunk = step_size(ctx, mover);
         if (!to_end) chunk = static_cast<std::size_t>(std::min<off_t>(length, static_cast<off_t>(chunk)));
         if (int err = injected_error(FaultSite::copy_data, path)) return fail(err);
 
         ssize_t done = -1;
-        if (ctx.try_kernel_copy) {
+        if (mover == Mover::pipe) {
+            done = splice_step(ctx.pipe, in, out, offset, chunk);
+        } else if (mover == Mover::kernel_copy) {
             loff_t in_off = offset;
             loff_t out_off = offset;
             done = copy_file_range(in, &in_off, out, &out_off, chunk, 0);
-            if (done < 0) {
-                int err = errno;
-                if (err == EINTR) continue;
-                if (!means_unsupported(err)) return fail(err);
-                ctx.try_kernel_copy = false;
-                continue;
-            }
         } else {
-            if (!ctx.buffer) ctx.buffer = std::make_unique<char[]>(kBufferSize);
-            done = pread(in, ctx.buffer.get(), chunk, offset);
-            if (done < 0) {
-                if (errno == EINTR) continue;
-                return fail(errno);
-            }
-            for (ssize_t written = 0; written < done;) {
-                ssize_t n = pwrite(out, ctx.buffer.get() + written, static_cast<std::size_t>(done - written),
-                                   offset + written);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    return fail(errno);
-                }
-                written += n;
-            }
+            done = buffer_step(ctx, in, out, offset, chunk);
         }
+        if (done < 0) {
+            int err = errno;
+            if (err == EINTR) continue;
+            if (mover == Mover::buffer || !means_unsupported(err)) return fail(err);
+            mover = fallback(ctx, mover);
+            continue;
+        }
+        // The pipe was dropped after a partial write; the next step opens it again.
+        if (mover == Mover::pipe && !open_pipe(ctx.pipe)) mover = fallback(ctx, mover);
         if (done == 0) break;  // end of the source (it may have shrunk)
         offset += done;
         length -= done;
@@ -93,17 +216,17 @@ Result copy_range(CopyContext& ctx, int in, int out, off_t offset, off_t length,
 
 // Copies only the data segments of a file with holes and sets the full size,
 // so the holes stay unallocated in the copy.
-Result copy_sparse(CopyContext& ctx, int in, int out, off_t size, const std::string& path) {
+Result copy_sparse(CopyContext& ctx, Mover mover, int in, int out, off_t size, const std::string& path) {
     off_t offset = 0;
     while (offset < size) {
         off_t data = lseek(in, offset, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole remains
-            return copy_range(ctx, in, out, offset, 0, true, path);
+            return copy_range(ctx, mover, in, out, offset, 0, true, path);
         }
         off_t hole = lseek(in, data, SEEK_HOLE);
         if (hole < 0) return fail(errno);
-        if (auto copied = copy_range(ctx, in, out, data, hole - data, false, path); !copied) return copied;
+        if (auto copied = copy_range(ctx, mover, in, out, data, hole - data, false, path); !copied) return copied;
         offset = hole;
     }
     if (ftruncate(out, size) != 0) return fail(errno);
@@ -116,13 +239,15 @@ Result copy_contents(CopyContext& ctx, int in, int out, const struct stat& statu
         if (ioctl(out, FICLONE, in) == 0) return {};
         if (means_unsupported(errno)) ctx.try_clone = false;
     }
+    Mover mover = first_mover(ctx, out, status.st_size);
+    if (mover == Mover::kernel_copy && !ctx.try_kernel_copy) mover = fallback(ctx, mover);
     // Files that report no size may still have content (as in /proc).
-    if (status.st_size == 0) return copy_range(ctx, in, out, 0, 0, true, path);
+    if (status.st_size == 0) return copy_range(ctx, mover, in, out, 0, 0, true, path);
     bool sparse = status.st_blocks * 512 < status.st_size;
-    if (sparse) return copy_sparse(ctx, in, out, status.st_size, path);
+    if (sparse) return copy_sparse(ctx, mover, in, out, status.st_size, path);
     // The size seen at opening bounds the copy, which saves the call that
     // would only find the end of a small file.
-    return copy_range(ctx, in, out, 0, status.st_size, false, path);
+    return copy_range(ctx, mover, in, out, 0, status.st_size, false, path);
 }
 
 // The source's permission bits for the copy. Set-user-ID and set-group-ID
@@ -144,7 +269,7 @@ Result copy_file(CopyContext& ctx, int in, const struct stat& status, int dst_di
     // FIFO; for a regular file, reads that do not block skip the synchronous
     // read-ahead and make the kernel copy crawl once pages are not cached.
     if (fcntl(in, F_SETFL, 0) != 0) return fail(errno);
-    if (status.st_size >= kAdviseSequentialFrom) posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (status.st_size >= kLargeFile) posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
     if (int err = injected_error(FaultSite::create_file, dst_path)) return fail(err);
     OwnedFd out(openat(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out.valid()) return fail(errno);
