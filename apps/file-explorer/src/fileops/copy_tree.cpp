@@ -34,10 +34,13 @@ Result type_changed() { return std::unexpected(std::string(kSourceTypeChanged));
 // steps of their own size. Each step is checked against the fault seam.
 constexpr std::size_t kKernelChunk = std::size_t{64} << 20;
 constexpr std::size_t kBufferSize = std::size_t{256} << 10;
-// The pipe an unprivileged process may ask for. Writing a megabyte at a time
-// lets the copy land in large page-cache folios, where the kernel copy moves
-// sixteen pages per step through its own pipe.
-constexpr int kPipeSize = 1 << 20;
+// The kernel copy moves sixteen pages per step through a pipe of its own, so
+// its copy lands in 64 KiB page-cache folios. Through our own 256 KiB pipe
+// the copy is written in 256 KiB folios, which takes about a tenth less
+// processor time. Larger folios save a little more but are carved from the
+// largest free blocks, which a virtual machine may have handed back to its
+// host and must fetch again at the first write.
+constexpr int kPipeSize = 256 << 10;
 // Files at least this large are read with a doubled read-ahead window and, on
 // a local file system, moved through the pipe.
 constexpr off_t kLargeFile = off_t{1} << 20;
@@ -91,7 +94,6 @@ bool is_local_file_system(int fd) {
 }
 
 bool open_pipe(SplicePipe& pipe) {
-    if (pipe.capacity > 0) return true;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return false;
     pipe.read_end = OwnedFd(ends[0]);
@@ -107,10 +109,19 @@ bool open_pipe(SplicePipe& pipe) {
     return true;
 }
 
+// The walk's pipe, opened when first needed; a walk that cannot have one
+// stops asking.
+bool have_pipe(CopyContext& ctx) {
+    if (!ctx.try_pipe) return false;
+    if (ctx.pipe.capacity > 0 || open_pipe(ctx.pipe)) return true;
+    ctx.try_pipe = false;
+    return false;
+}
+
 Mover first_mover(CopyContext& ctx, int out, off_t size) {
     if (ctx.try_pipe && size >= kLargeFile) {
         if (!ctx.local_destination) ctx.local_destination = is_local_file_system(out);
-        if (*ctx.local_destination && open_pipe(ctx.pipe)) return Mover::pipe;
+        if (*ctx.local_destination && have_pipe(ctx)) return Mover::pipe;
     }
     return Mover::kernel_copy;
 }
@@ -122,7 +133,7 @@ Mover fallback(CopyContext& ctx, Mover failed) {
     if (failed == Mover::pipe) ctx.try_pipe = false;
     if (failed == Mover::kernel_copy) ctx.try_kernel_copy = false;
     if (ctx.try_kernel_copy) return Mover::kernel_copy;
-    if (ctx.try_pipe && open_pipe(ctx.pipe)) return Mover::pipe;
+    if (have_pipe(ctx)) return Mover::pipe;
     return Mover::buffer;
 }
 
@@ -206,7 +217,7 @@ Result copy_range(CopyContext& ctx, Mover mover, int in, int out, off_t offset, 
             continue;
         }
         // The pipe was dropped after a partial write; the next step opens it again.
-        if (mover == Mover::pipe && !open_pipe(ctx.pipe)) mover = fallback(ctx, mover);
+        if (mover == Mover::pipe && !have_pipe(ctx)) mover = fallback(ctx, mover);
         if (done == 0) break;  // end of the source (it may have shrunk)
         offset += done;
         length -= done;

@@ -26,8 +26,9 @@ inline constexpr const char* kTreeTooDeep = "the folder tree is too deep to copy
 // bits (set-user-ID and set-group-ID only while the copy keeps the owner and
 // group) and nothing else: times, owners and extended attributes stay behind.
 // File contents are cloned when the file system can share extents, else
-// copied in the kernel, else read and written; holes of sparse files stay
-// holes. A failure gives the system's description of the error or one of the
+// moved in the kernel (large files on local file systems through a pipe,
+// others by the file system's own copy, which a server may do), else read
+// and written; holes of sparse files stay holes. A failure gives the system's description of the error or one of the
 // walker's own texts; whatever was created until then stays for the caller to
 // remove. The walk never enters a file system mounted below the item (it
 // fails with `kHoldsMount`), holds a bounded number of descriptors open
