@@ -118,14 +118,6 @@ bool have_pipe(CopyContext& ctx) {
     return false;
 }
 
-Mover first_mover(CopyContext& ctx, int out, off_t size) {
-    if (ctx.try_pipe && size >= kLargeFile) {
-        if (!ctx.local_destination) ctx.local_destination = is_local_file_system(out);
-        if (*ctx.local_destination && have_pipe(ctx)) return Mover::pipe;
-    }
-    return Mover::kernel_copy;
-}
-
 // The mover to use once `failed` reported that it cannot serve these files.
 // Across file systems the kernel copy is refused but the pipe still saves
 // the copy through a buffer.
@@ -135,6 +127,14 @@ Mover fallback(CopyContext& ctx, Mover failed) {
     if (ctx.try_kernel_copy) return Mover::kernel_copy;
     if (have_pipe(ctx)) return Mover::pipe;
     return Mover::buffer;
+}
+
+Mover first_mover(CopyContext& ctx, int out, off_t size) {
+    if (ctx.try_pipe && size >= kLargeFile) {
+        if (!ctx.local_destination) ctx.local_destination = is_local_file_system(out);
+        if (*ctx.local_destination && have_pipe(ctx)) return Mover::pipe;
+    }
+    return ctx.try_kernel_copy ? Mover::kernel_copy : fallback(ctx, Mover::kernel_copy);
 }
 
 // Moves up to `chunk` bytes at `offset` through the pipe: the count moved,
@@ -251,7 +251,6 @@ Result copy_contents(CopyContext& ctx, int in, int out, const struct stat& statu
         if (means_unsupported(errno)) ctx.try_clone = false;
     }
     Mover mover = first_mover(ctx, out, status.st_size);
-    if (mover == Mover::kernel_copy && !ctx.try_kernel_copy) mover = fallback(ctx, mover);
     // Files that report no size may still have content (as in /proc).
     if (status.st_size == 0) return copy_range(ctx, mover, in, out, 0, 0, true, path);
     bool sparse = status.st_blocks * 512 < status.st_size;
